@@ -1,0 +1,50 @@
+#pragma once
+
+#include "rows.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QString>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace db {
+
+/// How long an operation waits for another program's lock before it fails.
+inline constexpr int kBusyTimeoutMs = 3000;
+
+/// A new read-write connection to brenvik.db in the working directory; a missing file is
+/// created empty (every query then reports the missing table). Throws SQLite::Exception.
+SQLite::Database open();
+
+/// "Error due to : " followed by the failure's message.
+QString errorText(const std::exception &e);
+/// Shows errorText(e) in the error box owned by `parent`'s window.
+void reportError(QWidget *parent, const std::exception &e);
+
+/// The LIKE pattern of a contains-search: the text with a "%" on each side. "%" and "_" typed
+/// by the user stay wildcards.
+std::string containsPattern(std::string_view text);
+std::string containsPattern(const QString &text);
+
+/// UTF-8 bytes of a field's text, as bound to the database.
+inline std::string utf8(const QString &s) { return s.toStdString(); }
+
+/// Steps `stmt` to its end and writes each result row into `sink`, NULL as nullopt. Rows
+/// written before a failure stay in the sink; the failure is rethrown.
+void copyRows(SQLite::Statement &stmt, RowSink &sink);
+
+/// The text of column `i` of the current row, or nullopt for NULL.
+Cell column(SQLite::Statement &stmt, int i);
+
+// The account picker of the journal and ledger screens: id, ac_id, ac_name in id order.
+void allAccounts(RowSink &sink);
+/// The accounts whose ac_name contains `text` (LIKE rules), in id order.
+void accountsByName(const QString &text, RowSink &sink);
+
+} // namespace db

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+/// Every message box and file dialog of the program goes through this seam, so that tests can
+/// record and answer them.
+namespace dialogs {
+
+inline const QString kErrorTitle = QStringLiteral("Error");
+inline const QString kConfirmTitle = QStringLiteral("Confirm");
+inline const QString kSuccessTitle = QStringLiteral("Success");
+inline const QString kDeleteTitle = QStringLiteral("Delete");
+inline const QString kInfoTitle = QStringLiteral("Info");
+
+/// What a save dialog offers.
+struct SaveRequest {
+  QString title;         ///< window title; empty for the platform's own
+  QString defaultSuffix; ///< without the dot ("xlsx"); added to a typed name that has none
+  QStringList filters;   ///< Qt name filters in order, e.g. "Excel (*.xlsx)"
+};
+
+class Dialogs {
+public:
+  virtual ~Dialogs() = default;
+  /// A modal error box titled "Error", owned by `parent`'s window.
+  virtual void error(QWidget *parent, const QString &text) = 0;
+  /// A modal information box with the given title.
+  virtual void info(QWidget *parent, const QString &title, const QString &text) = 0;
+  /// A modal yes/no box titled "Confirm"; true for Yes.
+  virtual bool confirm(QWidget *parent, const QString &text) = 0;
+  /// A modal save dialog; the chosen path, or the empty text when cancelled.
+  virtual QString saveFileName(QWidget *parent, const SaveRequest &request) = 0;
+};
+
+/// The dialogs in use: the real Qt boxes unless a test installed others.
+Dialogs &current();
+
+/// Makes `d` the dialogs in use until the guard dies; the previous ones come back then.
+class ScopedDialogs {
+public:
+  explicit ScopedDialogs(Dialogs *d);
+  ~ScopedDialogs();
+  ScopedDialogs(const ScopedDialogs &) = delete;
+  ScopedDialogs &operator=(const ScopedDialogs &) = delete;
+
+private:
+  Dialogs *previous_;
+};
+
+/// The real Qt implementation (QMessageBox, QFileDialog).
+Dialogs &qtDialogs();
+
+// Shorthands for current().
+inline void error(QWidget *parent, const QString &text) { current().error(parent, text); }
+inline void info(QWidget *parent, const QString &title, const QString &text) {
+  current().info(parent, title, text);
+}
+inline void success(QWidget *parent, const QString &text) {
+  current().info(parent, kSuccessTitle, text);
+}
+inline bool confirm(QWidget *parent, const QString &text) {
+  return current().confirm(parent, text);
+}
+inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
+  return current().saveFileName(parent, request);
+}
+
+} // namespace dialogs

@@ -1,0 +1,134 @@
+#include "grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+RecordModel::RecordModel(std::vector<GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+int RecordModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.rowCount());
+}
+
+int RecordModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant RecordModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole &&
+                           role != Qt::ToolTipRole))
+    return {};
+  return text(index.row(), index.column());
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 ||
+      section >= static_cast<int>(columns_.size()))
+    return {};
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return columns_[static_cast<std::size_t>(section)].heading;
+  return {};
+}
+
+QStringList RecordModel::columnIds() const {
+  QStringList ids;
+  for (const GridColumn &c : columns_)
+    ids << c.id;
+  return ids;
+}
+
+QString RecordModel::text(int row, int col) const {
+  if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= table_.rowCount())
+    return {};
+  const Cell c = table_.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(col));
+  return c ? QString::fromUtf8(c->data(), static_cast<qsizetype>(c->size())) : QString();
+}
+
+QStringList RecordModel::rowTexts(int row) const {
+  QStringList out;
+  for (int c = 0; c < columnCount(); ++c)
+    out << text(row, c);
+  return out;
+}
+
+void RecordModel::replace(RecordTable &&rows) {
+  Batch batch(*this);
+  table_ = std::move(rows);
+}
+
+void RecordModel::clear() {
+  Batch batch(*this);
+  table_.clear();
+}
+
+void RecordModel::addRow(std::span<const Cell> cells) {
+  Batch batch(*this);
+  table_.addRow(cells);
+}
+
+void RecordModel::beginBatch() {
+  if (batchDepth_++ == 0)
+    beginResetModel();
+}
+
+void RecordModel::endBatch() {
+  if (--batchDepth_ == 0)
+    endResetModel();
+}
+
+RecordModel::Batch::Batch(RecordModel &m) : m_(m) { m_.beginBatch(); }
+RecordModel::Batch::~Batch() { m_.endBatch(); }
+
+RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> columns,
+                       QWidget *parent)
+    : QTableView(parent) {
+  setObjectName(objectName);
+  std::vector<int> widths;
+  for (const GridColumn &c : columns)
+    widths.push_back(c.width);
+  model_ = new RecordModel(std::move(columns), this);
+  setModel(model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setAlternatingRowColors(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    setColumnWidth(static_cast<int>(i), widths[i]);
+}
+
+void RecordGrid::mouseReleaseEvent(QMouseEvent *event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton)
+    return;
+  const QModelIndex idx = indexAt(event->position().toPoint());
+  if (idx.isValid())
+    emit rowChosen(idx.row(), model_->rowTexts(idx.row()));
+}
+
+void RecordGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+  QTableView::mouseDoubleClickEvent(event);
+  const QModelIndex idx = indexAt(event->position().toPoint());
+  if (idx.isValid())
+    emit rowDoubleClicked(idx.row(), model_->rowTexts(idx.row()));
+}
+
+void RecordGrid::keyPressEvent(QKeyEvent *event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      currentIndex().isValid()) {
+    emit rowChosen(currentIndex().row(), model_->rowTexts(currentIndex().row()));
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}

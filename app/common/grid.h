@@ -1,0 +1,92 @@
+#pragma once
+
+#include "rows.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <vector>
+
+/// One column of a record grid: its identifier (what an export writes), its heading (what the
+/// user sees) and its width in pixels.
+struct GridColumn {
+  QString id;
+  QString heading;
+  int width = 100;
+};
+
+/// The record grid's model: the compact RecordTable behind a Qt table model. data() makes a
+/// QString for the cells the view asks for, and nothing else.
+class RecordModel : public QAbstractTableModel, public RowSink {
+  Q_OBJECT
+public:
+  explicit RecordModel(std::vector<GridColumn> columns, QObject *parent = nullptr);
+
+  int rowCount(const QModelIndex &parent = {}) const override;
+  int columnCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+  const std::vector<GridColumn> &columns() const { return columns_; }
+  QStringList columnIds() const;
+  const RecordTable &table() const { return table_; }
+  /// The row's texts as shown, one per column (NULL and missing cells as the empty text).
+  QStringList rowTexts(int row) const;
+  /// The text of one cell as shown.
+  QString text(int row, int col) const;
+
+  /// Replaces every row at once, with one model reset.
+  void replace(RecordTable &&rows);
+
+  // RowSink: outside a Batch each call is its own reset; inside, the Batch's one reset covers all.
+  void clear() override;
+  using RowSink::addRow;
+  void addRow(std::span<const Cell> cells) override;
+
+  /// Groups the writes of one fill under one model reset. The reset ends when the Batch dies,
+  /// also when the fill throws, so the view shows the rows written before the failure.
+  class Batch {
+  public:
+    explicit Batch(RecordModel &m);
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+  private:
+    RecordModel &m_;
+  };
+
+private:
+  void beginBatch();
+  void endBatch();
+
+  std::vector<GridColumn> columns_;
+  RecordTable table_;
+  int batchDepth_ = 0;
+};
+
+/// The record grid: a table view over a RecordModel with headings only, fixed row height and
+/// set column widths (never sized to its contents, which would read every row).
+class RecordGrid : public QTableView {
+  Q_OBJECT
+public:
+  RecordGrid(const QString &objectName, std::vector<GridColumn> columns, QWidget *parent);
+
+  RecordModel *records() const { return model_; }
+
+signals:
+  /// A left-button release on a row, or Return/Enter on the current row: the row's texts.
+  void rowChosen(int row, const QStringList &texts);
+  /// A double-click on a row: the row's texts.
+  void rowDoubleClicked(int row, const QStringList &texts);
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  RecordModel *model_;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// One value of a row: the text shown, or nullopt for SQL NULL (shown as an empty cell).
+using Cell = std::optional<std::string_view>;
+
+/// Where the computations that produce rows (lists, ledger, statements, reconciliation) write
+/// them: the grid's table, or a vector in tests and benchmarks.
+class RowSink {
+public:
+  virtual ~RowSink() = default;
+  /// Removes every row written so far.
+  virtual void clear() = 0;
+  /// Appends one row. The views need to live only for the call. A row may hold fewer cells
+  /// than the grid has columns; the rest show empty.
+  virtual void addRow(std::span<const Cell> cells) = 0;
+
+  void addRow(std::initializer_list<Cell> cells) { addRow(std::span<const Cell>(cells)); }
+};
+
+/// A compact, append-only table of texts: one contiguous buffer of all cell bytes with an
+/// offsets array and a null map, so that a million rows cost little more than their bytes.
+class RecordTable : public RowSink {
+public:
+  void clear() override;
+  using RowSink::addRow;
+  void addRow(std::span<const Cell> cells) override;
+
+  std::size_t rowCount() const { return rowEnd_.size(); }
+  /// How many cells the row holds (may be fewer than the grid's columns).
+  std::size_t cellCount(std::size_t row) const;
+  /// The cell's text; nullopt for NULL and for a column beyond the row's cells.
+  Cell cell(std::size_t row, std::size_t col) const;
+  /// The row's texts, NULL as the empty text.
+  std::vector<std::string> rowTexts(std::size_t row) const;
+  std::size_t byteCount() const { return bytes_.size(); }
+  void reserve(std::size_t rows, std::size_t cellsPerRow, std::size_t bytes);
+
+private:
+  std::size_t cellBegin(std::size_t row) const { return row == 0 ? 0 : rowEnd_[row - 1]; }
+
+  std::string bytes_;
+  std::vector<std::uint32_t> cellEnd_; // end offset of each cell in bytes_
+  std::vector<std::uint32_t> rowEnd_;  // end index of each row in cellEnd_
+  std::vector<bool> null_;             // one flag per cell
+};
+
+/// A plain vector of rows, for tests and benchmarks.
+class VectorSink : public RowSink {
+public:
+  using Row = std::vector<std::optional<std::string>>;
+  void clear() override { rows.clear(); }
+  using RowSink::addRow;
+  void addRow(std::span<const Cell> cells) override;
+  /// The rows with NULL as the empty text, each padded to `width` cells when given.
+  std::vector<std::vector<std::string>> texts(std::size_t width = 0) const;
+
+  std::vector<Row> rows;
+};

@@ -1,0 +1,31 @@
+// main: the login window and the event loop.
+#include "main.h"
+#include "pictures.h"
+#include "style.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("Brenvik Account"));
+  app.setDesktopFileName(QStringLiteral("brenvik"));
+  app.setStyleSheet(style::application());
+  auto *root = new QWidget;
+  // Closing the login window ends the program and closes every window opened from it.
+  root->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
+  try {
+    pictures::initialise(argv[0]);
+    new Login_System(root);
+  } catch (const std::exception &e) {
+    std::cerr << e.what() << '\n';
+    delete root;
+    return 1;
+  }
+  root->show();
+  return app.exec();
+}

@@ -1,0 +1,7 @@
+#include "ledger.h"
+
+#include "frame.h"
+
+#include <QWidget>
+
+ledgerClass::ledgerClass(QWidget *window) : QObject(window) { frame::applyFullSize(window, frame::kProductTitle); }

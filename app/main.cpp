@@ -1,0 +1,248 @@
+#include "main.h"
+
+#include "account.h"
+#include "busy.h"
+#include "dashboard.h"
+#include "db.h"
+#include "dialogs.h"
+#include "form.h"
+#include "frame.h"
+#include "password.h"
+#include "pictures.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace sql {
+constexpr const char *findUser = "SELECT uid, pass, utype, status FROM user WHERE uid = ?";
+constexpr const char *upgradePassword = "UPDATE user SET pass = ? WHERE uid = ?";
+} // namespace sql
+
+namespace {
+
+struct UserRow {
+  long long uid;
+  std::optional<std::string> pass;
+  std::string utype;
+  std::string status;
+};
+
+/// The user whose uid equals the typed text compared as a number (SQLite applies the key's
+/// integer affinity to the bound text), or nothing.
+std::optional<UserRow> findUser(const QString &employeeId) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::findUser);
+  q.bind(1, db::utf8(employeeId));
+  if (!q.executeStep())
+    return std::nullopt;
+  UserRow row;
+  row.uid = q.getColumn(0).getInt64();
+  if (!q.getColumn(1).isNull())
+    row.pass = q.getColumn(1).getString();
+  row.utype = q.getColumn(2).getString();
+  row.status = q.getColumn(3).getString();
+  return row;
+}
+
+void storeHashedPassword(long long uid, const QString &typed) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::upgradePassword);
+  q.bind(1, password::hash(db::utf8(typed)));
+  q.bind(2, static_cast<int64_t>(uid));
+  q.exec();
+}
+
+QFrame *whitePanel(QWidget *parent) {
+  auto *panel = new QFrame(parent);
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setStyleSheet(
+      QStringLiteral("#panel { background: white; border: 1px solid #b8c2cc; border-radius: 4px; }"));
+  return panel;
+}
+
+} // namespace
+
+Login_System::Login_System(QWidget *root) : QObject(root), root_(root) {
+  root->setWindowTitle(QStringLiteral("Login System"));
+  root->setFixedSize(1350, 700);
+  root->move(0, 0);
+  root->setAutoFillBackground(true);
+  QPalette pal = root->palette();
+  pal.setColor(QPalette::Window, QColor(0xe6, 0xe6, 0xe6));
+  root->setPalette(pal);
+
+  auto *layout = new QHBoxLayout(root);
+  layout->setContentsMargins(150, 50, 150, 50);
+  layout->setSpacing(40);
+  buildPicture();
+  right_ = new QWidget(root);
+  auto *rightLayout = new QVBoxLayout(right_);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(16);
+  layout->addWidget(right_, 1);
+  buildLoginPanel();
+  buildHintPanel();
+  rightLayout->addStretch(1);
+
+  connect(btn_login_, &QPushButton::clicked, this, &Login_System::login);
+  connect(btn_admin_, &QPushButton::clicked, this, &Login_System::login_admin);
+  // Enter anywhere in this window, whichever control has the focus, is the employee login.
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto *enter = new QShortcut(QKeySequence(key), root);
+    enter->setContext(Qt::WindowShortcut);
+    connect(enter, &QShortcut::activated, this, &Login_System::login);
+  }
+  employee_id_->setFocus();
+}
+
+void Login_System::buildPicture() {
+  auto *picture = new QLabel(root_);
+  picture->setObjectName(QStringLiteral("lbl_picture"));
+  picture->setPixmap(pictures::load(QStringLiteral("images/catlogin.jpg"), 400, 600));
+  picture->setFixedSize(400, 600);
+  root_->layout()->addWidget(picture);
+}
+
+void Login_System::buildLoginPanel() {
+  auto *panel = whitePanel(right_);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(40, 24, 40, 24);
+  v->setSpacing(6);
+  auto *heading = new QLabel(QStringLiteral("Login System"), panel);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet(QStringLiteral("font-size: 24pt; font-weight: bold; color: #1f4e79;"));
+  v->addWidget(heading);
+  v->addSpacing(10);
+
+  employee_id_ = form::entry(QStringLiteral("employee_id"), panel);
+  password_ = form::entry(QStringLiteral("password"), panel);
+  password_->setEchoMode(QLineEdit::Password);
+  // The password mask is "*" whatever the style's own mask character.
+  password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  for (QLineEdit *e : {employee_id_, password_})
+    e->setMinimumHeight(30);
+  v->addWidget(form::caption(QStringLiteral("Employee ID"), employee_id_, panel));
+  v->addWidget(employee_id_);
+  v->addSpacing(6);
+  v->addWidget(form::caption(QStringLiteral("Password"), password_, panel));
+  v->addWidget(password_);
+  v->addSpacing(14);
+
+  btn_login_ = form::button(QStringLiteral("btn_login"), QStringLiteral("Log In as Employee"), panel);
+  btn_admin_ = form::button(QStringLiteral("btn_admin"), QStringLiteral("Admin"), panel);
+  for (QPushButton *b : {btn_login_, btn_admin_}) {
+    b->setMinimumHeight(34);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #1f4e79; color: white; font-weight: bold;"
+                                    " border-radius: 3px; } QPushButton:focus { border: 2px solid #f4c95d; }"));
+  }
+  v->addWidget(btn_login_);
+
+  auto *orRow = new QHBoxLayout;
+  for (int i = 0; i < 2; ++i) {
+    auto *rule = new QFrame(panel);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #b8c2cc;"));
+    orRow->addWidget(rule, 1);
+    if (i == 0) {
+      auto *orLabel = new QLabel(QStringLiteral("OR"), panel);
+      orLabel->setStyleSheet(QStringLiteral("color: #6b7785; font-weight: bold;"));
+      orRow->addWidget(orLabel);
+    }
+  }
+  v->addLayout(orRow);
+  v->addWidget(btn_admin_);
+  qobject_cast<QVBoxLayout *>(right_->layout())->addWidget(panel);
+}
+
+void Login_System::buildHintPanel() {
+  auto *panel = whitePanel(right_);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(40, 12, 40, 12);
+  for (const QString &line :
+       {QStringLiteral("Employee Login: ID = 101"), QStringLiteral("Admin Login: ID = 100"),
+        frame::kWebAddress, QStringLiteral("Support ") + frame::kSupportMail}) {
+    auto *l = new QLabel(line, panel);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color: #4d4d4d;"));
+    v->addWidget(l);
+  }
+  qobject_cast<QVBoxLayout *>(right_->layout())->addWidget(panel);
+}
+
+Login_System::Verdict Login_System::check() {
+  const QString id = employee_id_->text();
+  const QString typed = password_->text();
+  if (id.isEmpty() || typed.isEmpty()) {
+    dialogs::error(root_, QStringLiteral("All fields are required"));
+    return Verdict::Refused;
+  }
+  Verdict verdict = Verdict::Refused;
+  QString failure;
+  {
+    BusyCursor busy; // hashing takes a noticeable moment
+    try {
+      const std::optional<UserRow> user = findUser(id);
+      if (user && user->status == "Active" && user->pass &&
+          password::verify(db::utf8(typed), *user->pass)) {
+        // A plain password left by an earlier version is replaced by its stored form at once.
+        if (!password::isStoredForm(*user->pass))
+          storeHashedPassword(user->uid, typed);
+        verdict = user->utype == "Admin" ? Verdict::Admin : Verdict::Other;
+      } else {
+        failure = QStringLiteral("Invalid USERNAME / PASSWORD");
+      }
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  if (!failure.isEmpty())
+    dialogs::error(root_, failure);
+  return verdict;
+}
+
+void Login_System::login() {
+  if (check() != Verdict::Refused)
+    accountClass();
+}
+
+void Login_System::login_admin() {
+  switch (check()) {
+  case Verdict::Refused:
+    return;
+  case Verdict::Admin:
+    dashboard();
+    return;
+  case Verdict::Other:
+    accountClass();
+    return;
+  }
+}
+
+template <typename Screen> void Login_System::open() {
+  employee_id_->clear();
+  password_->clear();
+  QWidget *window = frame::newChildWindow(root_);
+  try {
+    new Screen(window);
+  } catch (const std::exception &e) {
+    delete window; // a window whose screen could not be built is not left behind
+    db::reportError(root_, e);
+    return;
+  }
+  window->show();
+}
+
+void Login_System::dashboard() { open<IMS>(); }
+
+void Login_System::accountClass() { open<::accountClass>(); }

@@ -1,0 +1,7 @@
+#include "store.h"
+
+#include "frame.h"
+
+#include <QWidget>
+
+storeClass::storeClass(QWidget *window) : QObject(window) { frame::applyPopup(window); }

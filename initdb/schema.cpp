@@ -1,0 +1,147 @@
+#include "schema.h"
+
+#include "password.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <exception>
+#include <initializer_list>
+
+namespace schema {
+namespace sql {
+constexpr const char *createStoreinfo =
+    "CREATE TABLE IF NOT EXISTS storeinfo (sid INTEGER PRIMARY KEY AUTOINCREMENT, store_name TEXT,"
+    " license TEXT, address TEXT, no_majikan_e TEXT, sst_no TEXT, gst_no TEXT, biz_no TEXT,"
+    " txt1 TEXT, txt2 TEXT, txt3 TEXT, txt4 TEXT, txt5 TEXT, txt6 TEXT, txt7 TEXT, txt8 TEXT,"
+    " txt9 TEXT)";
+constexpr const char *createChartac =
+    "CREATE TABLE IF NOT EXISTS chartac (id INTEGER PRIMARY KEY AUTOINCREMENT, ac_id TEXT,"
+    " ac_name TEXT, ac_type TEXT, statement_type TEXT, trial_balance TEXT,"
+    " txt1 TEXT, txt2 TEXT, txt3 TEXT, txt4 TEXT, txt5 TEXT, txt6 TEXT, txt7 TEXT, txt8 TEXT,"
+    " txt9 TEXT)";
+constexpr const char *createGlTran =
+    "CREATE TABLE IF NOT EXISTS gl_tran (id INTEGER PRIMARY KEY AUTOINCREMENT, ac_id TEXT,"
+    " ac_name TEXT, ac_type TEXT, statement_type TEXT, trial_balance TEXT, year TEXT,"
+    " month TEXT, day TEXT, date TEXT, jr_no TEXT, amount TEXT, description TEXT,"
+    " txt1 TEXT, txt2 TEXT, txt3 TEXT, txt4 TEXT, txt5 TEXT, txt6 TEXT, txt7 TEXT, txt8 TEXT,"
+    " txt9 TEXT)";
+// The latest-lines list, the balance caption and the unbalanced-date check read the first
+// index alone; every per-account sum of the ledger and the statements reads the second.
+constexpr const char *createGlTranDateIndex =
+    "CREATE INDEX IF NOT EXISTS gl_tran_date_amount ON gl_tran(date, amount)";
+constexpr const char *createGlTranAccountIndex =
+    "CREATE INDEX IF NOT EXISTS gl_tran_ac_date_amount ON gl_tran(ac_id, date, amount)";
+constexpr const char *createUser =
+    "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
+    " pass TEXT, utype TEXT, status TEXT, email TEXT, contact TEXT,"
+    " txt1 TEXT, txt2 TEXT, txt3 TEXT, txt4 TEXT, txt5 TEXT, txt6 TEXT, txt7 TEXT, txt8 TEXT,"
+    " txt9 TEXT)";
+constexpr const char *insertStore =
+    "INSERT INTO storeinfo (sid, store_name, license, address) VALUES (100, 'My Store', '', '')";
+constexpr const char *insertChart =
+    "INSERT INTO chartac (id, ac_id, ac_name, ac_type, statement_type) VALUES (?, ?, ?, ?, ?)";
+constexpr const char *insertUser =
+    "INSERT INTO user (uid, name, pass, utype, status) VALUES (?, ?, ?, ?, 'Active')";
+} // namespace sql
+
+const std::array<ChartSeed, 24> &chartSeed() {
+  static const std::array<ChartSeed, 24> seed{{
+      {1, "1100", "Cash on Hand", "Current Assets", "Balance Sheet"},
+      {2, "1200", "Cash at Bank", "Current Assets", "Balance Sheet"},
+      {3, "1300", "Inventory", "Current Assets", "Balance Sheet"},
+      {4, "1400", "Account Receivables", "Account Receivables", "Balance Sheet"},
+      {5, "1500", "Property, Plant & Equipment", "Non Current Assets", "Balance Sheet"},
+      {6, "1510", "Furniture & Fittings", "Non Current Assets", "Balance Sheet"},
+      {7, "1600", "Long-term Investment", "Non Current Assets", "Balance Sheet"},
+      {8, "2000", "Account Payables", "Account Payables", "Balance Sheet"},
+      {9, "2100", "Bank Loan", "Non Current Liabilities", "Balance Sheet"},
+      {10, "3000", "Owners Capital", "Equity", "Balance Sheet"},
+      {11, "3100", "Retained Earning", "Equity", "Balance Sheet"},
+      {12, "3200", "Drawing", "Equity", "Balance Sheet"},
+      {13, "4000", "Sales Income", "Income", "Income Statement"},
+      {14, "4100", "Other Income", "Income", "Income Statement"},
+      {15, "5000", "Cost of Sales", "Cost of Good Sold", "Income Statement"},
+      {16, "6000", "Printing & Stationeries", "Expense", "Income Statement"},
+      {17, "6200", "Salary Expense", "Expense", "Income Statement"},
+      {18, "6300", "Utility Bills", "Expense", "Income Statement"},
+      {19, "6400", "Office Expense", "Expense", "Income Statement"},
+      {20, "6500", "Repair & Maintenance", "Expense", "Income Statement"},
+      {21, "6510", "EPF Expense", "Expense", "Income Statement"},
+      {22, "6520", "SOCSO Expense", "Expense", "Income Statement"},
+      {23, "6530", "Insurance", "Expense", "Income Statement"},
+      {24, "2200", "Accruals", "Current Liabilities", "Balance Sheet"},
+  }};
+  return seed;
+}
+
+bool isValidInitialPassword(std::string_view text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void createStoreinfo(SQLite::Database &db) { db.exec(sql::createStoreinfo); }
+void createChartac(SQLite::Database &db) { db.exec(sql::createChartac); }
+void createGlTran(SQLite::Database &db) {
+  db.exec(sql::createGlTran);
+  // The indexes only speed reads up. A gl_tran made by someone else without the indexed columns
+  // must not stop the seeding of the users, so their failure is ignored.
+  for (const char *index : {sql::createGlTranDateIndex, sql::createGlTranAccountIndex}) {
+    try {
+      db.exec(index);
+    } catch (const std::exception &) {
+    }
+  }
+}
+void createUser(SQLite::Database &db) { db.exec(sql::createUser); }
+
+void seedStoreGuarded(SQLite::Database &db) {
+  try {
+    db.exec(sql::insertStore);
+  } catch (const std::exception &) {
+    // Normally store 100 is there already; an existing store is never changed.
+  }
+}
+
+void seedChart(SQLite::Database &db) {
+  SQLite::Transaction tx(db);
+  SQLite::Statement insert(db, sql::insertChart);
+  for (const ChartSeed &row : chartSeed()) {
+    insert.bind(1, row.id);
+    insert.bind(2, row.code);
+    insert.bind(3, row.name);
+    insert.bind(4, row.acType);
+    insert.bind(5, row.statementType);
+    insert.exec();
+    insert.reset();
+  }
+  tx.commit();
+}
+
+void seedUserGuarded(SQLite::Database &db, int uid, const char *name, const char *utype,
+                     std::string_view initialPassword) {
+  try {
+    SQLite::Statement insert(db, sql::insertUser);
+    insert.bind(1, uid);
+    insert.bind(2, name);
+    insert.bind(3, password::hash(initialPassword));
+    insert.bind(4, utype);
+    insert.exec();
+  } catch (const std::exception &) {
+    // Normally the user is there already; an existing user is never changed.
+  }
+}
+
+void initialise(SQLite::Database &db, std::string_view initialPassword) {
+  createStoreinfo(db);
+  seedStoreGuarded(db);
+  createChartac(db);
+  seedChart(db);
+  createGlTran(db);
+  createUser(db);
+  seedUserGuarded(db, 100, "Admin", "Admin", initialPassword);
+  seedUserGuarded(db, 101, "Employee", "Employee", initialPassword);
+}
+
+} // namespace schema

@@ -1,0 +1,86 @@
+#include "calculator.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(CalculatorEvaluate, ValidExpressions) {
+  const struct {
+    const char *expr;
+    const char *result;
+  } cases[] = {
+      {"7+8", "15"},       {"2+3*4", "14"},     {"8-2-1", "5"},     {"7*3", "21"},
+      {"7/2", "3.5"},      {"6/3", "2.0"},      {"1.5*2", "3.0"},   {"5--3", "8"},
+      {"2*-3", "-6"},      {"-5", "-5"},        {"--5", "5"},       {" 1 + 2 ", "3"},
+      {"5.+1", "6.0"},     {".5+.5", "1.0"},    {"0.1+0.2", "0.30000000000000004"},
+      {"10/4*2", "5.0"},   {"8/2/2", "2.0"},    {"1-2", "-1"},      {"007", "7"},
+      {"9223372036854775807", "9223372036854775807"}, {"21+4", "25"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expr);
+    const auto r = calc::evaluate(c.expr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, c.result);
+  }
+}
+
+TEST(CalculatorEvaluate, InvalidTextsAreLeftAlone) {
+  for (const char *bad : {"", "   ", "1/0", "1.0/0", "0/0", "2*(3+1)", "1+", "*2", "1..2",
+                          "1.2.3", "abc", "1e3", "+5", "1 2", "5*/2", ".", "9223372036854775808",
+                          "9223372036854775807+1", "1/0.0"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(calc::evaluate(bad).has_value());
+  }
+}
+
+namespace {
+void press(CalculatorPad &pad, const char *keys) {
+  for (const char *k = keys; *k; ++k) {
+    const QString name = QStringLiteral("key_") + QChar::fromLatin1(*k);
+    auto *b = pad.findChild<QPushButton *>(name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+}
+} // namespace
+
+TEST(CalculatorPad, KeysAppendAtTheEndAndEqualsEvaluates) {
+  QWidget window;
+  CalculatorPad pad(CalculatorPad::Size::Standard, &window);
+  window.show();
+  press(pad, "7+8=");
+  EXPECT_EQ(pad.display()->text(), "15");
+  press(pad, "+4=");
+  EXPECT_EQ(pad.display()->text(), "19");
+
+  pad.display()->setText("12");
+  pad.display()->setCursorPosition(1);
+  press(pad, "3");
+  EXPECT_EQ(pad.display()->text(), "123") << "a key adds at the end wherever the cursor is";
+
+  pad.display()->setText("1/0");
+  press(pad, "=");
+  EXPECT_EQ(pad.display()->text(), "1/0");
+
+  pad.display()->setText("2*(3+1)");
+  press(pad, "=");
+  EXPECT_EQ(pad.display()->text(), "2*(3+1)");
+
+  QTest::mouseClick(pad.findChild<QPushButton *>("key_CE"), Qt::LeftButton);
+  EXPECT_EQ(pad.display()->text(), "");
+  press(pad, "=");
+  EXPECT_EQ(pad.display()->text(), "");
+}
+
+TEST(CalculatorPad, TwoPadsKeepSeparateDisplays) {
+  QWidget window;
+  CalculatorPad a(CalculatorPad::Size::Standard, &window);
+  CalculatorPad b(CalculatorPad::Size::Compact, &window);
+  window.show();
+  press(a, "12");
+  press(b, "3");
+  EXPECT_EQ(a.display()->text(), "12");
+  EXPECT_EQ(b.display()->text(), "3");
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <vector>
+
+/// One box the program showed.
+struct Box {
+  QString kind; ///< "error", "info", "confirm" or "save"
+  QPointer<QWidget> window;
+  QString title;
+  QString text;
+  dialogs::SaveRequest save; ///< for kind "save"
+};
+
+/// Records every message box and save dialog while it lives and answers them from a script.
+/// A confirmation or save dialog that nothing scripted fails the test at once; boxes that the
+/// test did not take() by the end fail it too.
+class DialogRecorder final : public dialogs::Dialogs {
+public:
+  DialogRecorder();
+  ~DialogRecorder() override;
+
+  void answerConfirm(bool yes) { confirms_.push_back(yes); }
+  /// The path the next save dialog returns; the empty text cancels it.
+  void answerSave(const QString &path) { saves_.push_back(path); }
+
+  /// Every box shown since the last take(), in order; the log is emptied.
+  std::vector<Box> take();
+  /// Takes the log and checks that it holds exactly one box with this title and text.
+  void expectOne(const QString &title, const QString &text);
+  /// Takes the log and checks that it is empty.
+  void expectNone();
+
+  void error(QWidget *parent, const QString &text) override;
+  void info(QWidget *parent, const QString &title, const QString &text) override;
+  bool confirm(QWidget *parent, const QString &text) override;
+  QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override;
+
+private:
+  dialogs::ScopedDialogs guard_;
+  std::vector<Box> boxes_;
+  std::deque<bool> confirms_;
+  std::deque<QString> saves_;
+};

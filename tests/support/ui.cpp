@@ -1,0 +1,80 @@
+#include "ui.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ui {
+
+void click(QWidget *root, const QString &button) {
+  auto *b = find<QPushButton>(root, button);
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(QWidget *root, const QString &entry, const QString &text) {
+  auto *e = find<QLineEdit>(root, entry);
+  e->setText(text);
+}
+
+QString text(QWidget *root, const QString &entry) { return find<QLineEdit>(root, entry)->text(); }
+
+void choose(QWidget *root, const QString &dropDown, const QString &choice) {
+  auto *c = find<QComboBox>(root, dropDown);
+  const int i = c->findText(choice, Qt::MatchExactly);
+  if (i < 0)
+    throw std::runtime_error(dropDown.toStdString() + " offers no " + choice.toStdString());
+  c->setCurrentIndex(i);
+}
+
+QString chosen(QWidget *root, const QString &dropDown) {
+  return find<QComboBox>(root, dropDown)->currentText();
+}
+
+bool enabled(QWidget *root, const QString &button) {
+  return find<QPushButton>(root, button)->isEnabled();
+}
+
+namespace {
+QPoint rowPoint(RecordGrid *grid, int row) {
+  const QModelIndex idx = grid->model()->index(row, 0);
+  grid->scrollTo(idx);
+  return grid->visualRect(idx).center();
+}
+} // namespace
+
+void clickRow(RecordGrid *grid, int row) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowPoint(grid, row));
+}
+
+void doubleClickRow(RecordGrid *grid, int row) {
+  const QPoint p = rowPoint(grid, row);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, p);
+}
+
+void clickBelowRows(RecordGrid *grid) {
+  const QPoint p(5, grid->viewport()->height() - 3);
+  EXPECT_FALSE(grid->indexAt(p).isValid()) << "the grid has rows down to its bottom edge";
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p);
+}
+
+QStringList row(RecordGrid *grid, int r) { return grid->records()->rowTexts(r); }
+
+std::vector<QStringList> rows(RecordGrid *grid) {
+  std::vector<QStringList> out;
+  for (int r = 0; r < grid->records()->rowCount(); ++r)
+    out.push_back(row(grid, r));
+  return out;
+}
+
+void settle() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Window::Window() : w_(new QWidget) { w_->setAttribute(Qt::WA_DeleteOnClose); }
+
+Window::~Window() { delete w_.data(); }
+
+} // namespace ui

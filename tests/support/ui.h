@@ -1,0 +1,60 @@
+#pragma once
+
+#include "grid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+/// Helpers that drive a screen as a user would, on the offscreen platform.
+namespace ui {
+
+/// The child of `root` with this objectName; fails the test when there is none.
+template <typename T> T *find(QWidget *root, const QString &name) {
+  T *w = root->findChild<T *>(name);
+  if (!w)
+    throw std::runtime_error("no widget named " + name.toStdString());
+  return w;
+}
+
+/// Clicks the button with the mouse; a disabled button does nothing, as for a user.
+void click(QWidget *root, const QString &button);
+/// Replaces the entry's text as if typed.
+void type(QWidget *root, const QString &entry, const QString &text);
+QString text(QWidget *root, const QString &entry);
+/// Chooses the drop-down entry with exactly this text; fails when there is none.
+void choose(QWidget *root, const QString &dropDown, const QString &choice);
+QString chosen(QWidget *root, const QString &dropDown);
+bool enabled(QWidget *root, const QString &button);
+
+/// Presses and releases the left button over the row (scrolled into view first).
+void clickRow(RecordGrid *grid, int row);
+void doubleClickRow(RecordGrid *grid, int row);
+/// Releases the left button on the empty part of the grid below the last row.
+void clickBelowRows(RecordGrid *grid);
+QStringList row(RecordGrid *grid, int r);
+std::vector<QStringList> rows(RecordGrid *grid);
+
+/// Runs deferred deletions and pending events (windows closed by Logout go here).
+void settle();
+
+/// A top-level window for a screen under test; deleted with the holder unless already gone.
+class Window {
+public:
+  Window();
+  ~Window();
+  QWidget *get() const { return w_; }
+  QWidget *operator->() const { return w_; }
+  bool alive() const { return !w_.isNull(); }
+
+private:
+  QPointer<QWidget> w_;
+};
+
+} // namespace ui
