@@ -1,12 +1,63 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
+#include <array>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
+class RecordGrid;
+class RecordTable;
 
-/// Not built yet: the window form only.
+/// The business's own details: lists the rows of storeinfo and changes the name, licence,
+/// Majikan E number and address of an existing store. It never adds or deletes a store.
 class storeClass : public QObject {
   Q_OBJECT
 public:
   explicit storeClass(QWidget *window);
+
+public slots:
+  void show();
+  void update();
+  void clear();
+  /// Lists the store whose Store ID equals the search entry as a number.
+  void search();
+  /// Copies a grid row (sid, name, licence, Majikan E number, address) into the form.
+  void get_data(int row, const QStringList &texts);
+
+private:
+  /// What a row click put into one field: the stored value (nullopt for NULL) and the text the
+  /// field showed for it. A field still showing that text is written back as stored.
+  struct Loaded {
+    std::optional<std::string> stored;
+    QString shown;
+  };
+  enum Field { Name, License, MajikanE, Address, FieldCount };
+
+  /// Loads every store into `rows`; false after reporting a failure.
+  bool loadAll(RecordTable &rows);
+  QString fieldText(Field f) const;
+
+  void buildForm(QWidget *left);
+  void buildSearch(QWidget *right);
+  void chainTabOrder();
+
+  QWidget *window_;
+  QLineEdit *var_store_id_ = nullptr;
+  QLineEdit *var_name_ = nullptr;
+  QLineEdit *var_license_ = nullptr;
+  QLineEdit *var_majikan_e_no_ = nullptr;
+  QPlainTextEdit *txt_store_address_ = nullptr;
+  QPushButton *btn_update_ = nullptr;
+  QPushButton *btn_clear_ = nullptr;
+  QLineEdit *var_searchtxt_ = nullptr;
+  QPushButton *btn_search_ = nullptr;
+  RecordGrid *StoreTable_ = nullptr;
+  std::array<Loaded, FieldCount> loaded_;
 };
