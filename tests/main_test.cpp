@@ -1,0 +1,212 @@
+// The login window driven as a user would: typed fields, the two buttons and the Enter key.
+#include "main.h"
+
+#include "password.h"
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kJournal = QStringLiteral("Brenvik Account");
+const QString kDashboard = QStringLiteral("Brenvik Accounting System");
+const QString kInvalid = QStringLiteral("Invalid USERNAME / PASSWORD");
+
+class Login : public ::testing::Test {
+protected:
+  Login() : login(new Login_System(root.get())) { root->show(); }
+
+  void fill(const QString &id, const QString &pass) {
+    ui::type(root.get(), QStringLiteral("employee_id"), id);
+    ui::type(root.get(), QStringLiteral("password"), pass);
+  }
+
+  /// Titles of the screen windows opened from the login window, in opening order.
+  QStringList screens() const {
+    ui::settle();
+    QStringList titles;
+    for (QWidget *w : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (w->isWindow())
+        titles << w->windowTitle();
+    return titles;
+  }
+
+  bool fieldsEmpty() const {
+    return ui::text(root.get(), QStringLiteral("employee_id")).isEmpty() &&
+           ui::text(root.get(), QStringLiteral("password")).isEmpty();
+  }
+
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::Window root;
+  Login_System *login;
+};
+
+TEST_F(Login, WindowFormAndFields) {
+  EXPECT_EQ(root->windowTitle(), QStringLiteral("Login System"));
+  EXPECT_EQ(root->size(), QSize(1350, 700));
+  EXPECT_EQ(root->pos(), QPoint(0, 0));
+  // Only the password masks what is typed.
+  EXPECT_EQ(login->employeeIdEntry()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(login->passwordEntry()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(ui::find<QPushButton>(root.get(), QStringLiteral("btn_login"))->text(),
+            QStringLiteral("Log In as Employee"));
+  EXPECT_EQ(ui::find<QPushButton>(root.get(), QStringLiteral("btn_admin"))->text(),
+            QStringLiteral("Admin"));
+}
+
+TEST_F(Login, WhichScreenEachButtonOpens) {
+  struct Case {
+    const char *uid;
+    const char *button;
+    QString screen;
+  };
+  const Case cases[] = {
+      {"100", "btn_login", kJournal},
+      {"100", "btn_admin", kDashboard},
+      {"101", "btn_login", kJournal},
+      {"101", "btn_admin", kJournal}, // an employee never sees the dashboard
+  };
+  QStringList expected;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.uid) + " " + c.button);
+    fill(QString::fromLatin1(c.uid), QStringLiteral("123"));
+    ui::click(root.get(), QString::fromLatin1(c.button));
+    boxes.expectNone();
+    EXPECT_TRUE(fieldsEmpty());
+    expected << c.screen;
+    // Earlier windows stay open beside the new one.
+    EXPECT_EQ(screens(), expected);
+  }
+}
+
+TEST_F(Login, EnterAnywhereInTheLoginWindowLogsInAsEmployee) {
+  fill(QStringLiteral("100"), QStringLiteral("123"));
+  QTest::keyClick(login->employeeIdEntry(), Qt::Key_Return);
+  boxes.expectNone();
+  EXPECT_EQ(screens(), QStringList{kJournal});
+
+  fill(QStringLiteral("101"), QString());
+  QTest::keyClick(login->passwordEntry(), Qt::Key_Enter);
+  boxes.expectOne(QStringLiteral("Error"), QStringLiteral("All fields are required"));
+  EXPECT_EQ(screens(), QStringList{kJournal});
+}
+
+TEST_F(Login, EnterInAnotherWindowDoesNotLogIn) {
+  fill(QStringLiteral("101"), QStringLiteral("123"));
+  ui::Window other;
+  auto *entry = new QLineEdit(other.get());
+  other->show();
+  QTest::keyClick(entry, Qt::Key_Return);
+  EXPECT_EQ(screens(), QStringList{});
+  EXPECT_FALSE(fieldsEmpty());
+}
+
+TEST_F(Login, RefusalsKeepTheFields) {
+  sqlExec("INSERT INTO user (uid, name, pass, utype, status) VALUES (102, 'Gone', 'abc', "
+          "'Employee', 'Inactive')");
+  struct Case {
+    QString id;
+    QString pass;
+    QString message;
+  };
+  const Case cases[] = {
+      {QString(), QStringLiteral("123"), QStringLiteral("All fields are required")},
+      {QStringLiteral("101"), QString(), QStringLiteral("All fields are required")},
+      {QStringLiteral("101"), QStringLiteral("124"), kInvalid},
+      {QStringLiteral("999"), QStringLiteral("123"), kInvalid},
+      {QStringLiteral("abc"), QStringLiteral("123"), kInvalid},
+      {QStringLiteral("101' OR '1'='1"), QStringLiteral("x' OR '1'='1"), kInvalid},
+      {QStringLiteral("102"), QStringLiteral("abc"), kInvalid}, // right password, Inactive
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id.toStdString() + " / " + c.pass.toStdString());
+    for (const char *button : {"btn_login", "btn_admin"}) {
+      fill(c.id, c.pass);
+      ui::click(root.get(), QString::fromLatin1(button));
+      const std::vector<Box> shown = boxes.take();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
+      EXPECT_EQ(shown[0].text, c.message);
+      EXPECT_EQ(shown[0].window, root.get());
+      EXPECT_EQ(ui::text(root.get(), QStringLiteral("employee_id")), c.id);
+      EXPECT_EQ(ui::text(root.get(), QStringLiteral("password")), c.pass);
+    }
+  }
+  EXPECT_EQ(screens(), QStringList{});
+}
+
+TEST_F(Login, AnIdIsComparedAsANumber) {
+  fill(QStringLiteral("0101"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  EXPECT_EQ(screens(), QStringList{kJournal});
+}
+
+TEST_F(Login, PlainPasswordFromAnOlderFileIsUpgradedAtTheFirstLogin) {
+  sqlExec("UPDATE user SET pass = 'old pw' WHERE uid = 101");
+  fill(QStringLiteral("101"), QStringLiteral("old pw"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  const std::string stored = sqlValue("SELECT pass FROM user WHERE uid = 101");
+  EXPECT_TRUE(password::isStoredForm(stored));
+  EXPECT_TRUE(password::verify("old pw", stored));
+
+  // The same password keeps working against the stored form; the stored form itself does not.
+  fill(QStringLiteral("101"), QStringLiteral("old pw"));
+  ui::click(root.get(), QStringLiteral("btn_admin"));
+  boxes.expectNone();
+  fill(QStringLiteral("101"), QString::fromStdString(stored));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectOne(QStringLiteral("Error"), kInvalid);
+  EXPECT_EQ(screens(), (QStringList{kJournal, kJournal}));
+}
+
+TEST_F(Login, DatabaseFailuresShowTheEnginesMessage) {
+  sqlExec("DROP TABLE user");
+  fill(QStringLiteral("101"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectOne(QStringLiteral("Error"), QStringLiteral("Error due to : no such table: user"));
+  EXPECT_EQ(screens(), QStringList{});
+}
+
+TEST_F(Login, AScreenThatCannotBeBuiltLeavesNoWindow) {
+  ASSERT_TRUE(QFile::remove(dir.file("images/menu_im.png")));
+  fill(QStringLiteral("100"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_admin"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Error due to : images/menu_im.png")))
+      << shown[0].text.toStdString();
+  EXPECT_EQ(screens(), QStringList{});
+  // The login window stays usable.
+  fill(QStringLiteral("101"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  EXPECT_EQ(screens(), QStringList{kJournal});
+}
+
+TEST_F(Login, ClosingTheLoginWindowClosesEveryScreen) {
+  fill(QStringLiteral("100"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_admin"));
+  fill(QStringLiteral("101"), QStringLiteral("123"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  QList<QPointer<QWidget>> opened;
+  for (QWidget *w : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (w->isWindow())
+      opened << w;
+  ASSERT_EQ(opened.size(), 2);
+  root->close();
+  ui::settle();
+  EXPECT_FALSE(root.alive());
+  for (const QPointer<QWidget> &w : opened)
+    EXPECT_TRUE(w.isNull());
+}
+
+} // namespace
