@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QWidget;
@@ -11,10 +13,17 @@ class RecordModel;
 
 namespace exporter {
 
+/// The number a grid value is written as: the double it reads as when the text is exactly that
+/// double's number text (100.0, -12.5) and the writer's 16 significant digits carry it
+/// unchanged; nullopt for every other text (codes, dates, "100", " 1.0"), which is written as
+/// text.
+std::optional<double> numberCell(std::string_view text);
+
 /// Writes the grid's column identifiers as row 1 and its rows below, one worksheet, no styles,
-/// in constant memory. A value whose text is exactly the number text of the double it reads as
-/// becomes a number cell, every other value a text cell; NULL and missing cells stay empty.
-/// Throws std::runtime_error with the writer's message when the file cannot be written.
+/// in constant memory. Values follow numberCell(); NULL, empty and missing cells stay empty.
+/// Throws std::runtime_error with the writer's message when the file cannot be written, when a
+/// text exceeds a cell's 32767 characters, or when the grid has more rows than a worksheet
+/// holds (checked before anything is written).
 void writeWorkbook(const RecordModel &grid, const std::string &path);
 
 } // namespace exporter

@@ -1,0 +1,324 @@
+// The workbook export: what the file holds, read back by an independent reader (openpyxl), and
+// the save operation's dialog, messages and status line.
+#include "export.h"
+
+#include "grid.h"
+#include "numbers.h"
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <stdexcept>
+
+namespace {
+
+/// A cell as the reader saw it: "" for empty, "s:" + text for a text cell, "n:" + number text
+/// for a number cell. Trailing empty cells are dropped.
+using SheetRow = std::vector<std::string>;
+
+struct Sheet {
+  QStringList names;
+  std::vector<SheetRow> rows;
+  int styled = 0;
+  int formulas = 0;
+  int widths = 0;
+};
+
+Sheet readBack(const QString &path) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    throw std::runtime_error("the reader failed on " + path.toStdString() + ": " +
+                             p.readAllStandardError().toStdString());
+  const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  Sheet s;
+  for (const QJsonValue &n : o.value(QStringLiteral("sheets")).toArray())
+    s.names << n.toString();
+  for (const QJsonValue &r : o.value(QStringLiteral("rows")).toArray()) {
+    SheetRow row;
+    for (const QJsonValue &c : r.toArray()) {
+      if (c.isNull()) {
+        row.emplace_back();
+        continue;
+      }
+      const QJsonArray kv = c.toArray();
+      const std::string kind = kv[0].toString().toStdString();
+      row.push_back(
+          kind + ":" +
+          (kind == "n" ? numbers::numberText(kv[1].toDouble()) : kv[1].toString().toStdString()));
+    }
+    while (!row.empty() && row.back().empty())
+      row.pop_back();
+    s.rows.push_back(std::move(row));
+  }
+  s.styled = o.value(QStringLiteral("styled")).toInt();
+  s.formulas = o.value(QStringLiteral("formulas")).toInt();
+  s.widths = o.value(QStringLiteral("widths")).toInt();
+  return s;
+}
+
+std::vector<GridColumn> statementColumns() {
+  // Identifiers differ from headings on purpose: the workbook gets the identifiers.
+  return {{QStringLiteral("ac_id"), QStringLiteral("A/c Code")},
+          {QStringLiteral("ac_name"), QStringLiteral("Name")},
+          {QStringLiteral("amount"), QStringLiteral("Amount")},
+          {QStringLiteral("Description"), QStringLiteral("Account")}};
+}
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+  TempWorkdir dir{TempWorkdir::Db::None};
+  RecordGrid grid{QStringLiteral("grid"), statementColumns(), nullptr};
+  RecordModel &model = *grid.records();
+};
+
+TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
+  model.addRow({"0100", "Cash é 日本 €", "100.0", "line one\nline two"});
+  model.addRow({"   Sub-Total", std::nullopt, "-12.5"}); // a title row: three of four values
+  model.addRow({"", "", "", ""});                        // spacer
+  model.addRow({"20240301", "100", "1e+22", " 1.0"});
+  model.addRow({"-0.0", "0.30000000000000004", "770.0", "12.50"});
+  model.addRow({"only"});
+  const QString path = dir.file(QStringLiteral("book.xlsx"));
+  exporter::writeWorkbook(model, path.toStdString());
+
+  const Sheet s = readBack(path);
+  EXPECT_EQ(s.names.size(), 1);
+  const std::vector<SheetRow> expected{
+      {"s:ac_id", "s:ac_name", "s:amount", "s:Description"},
+      {"s:0100", "s:Cash é 日本 €", "n:100.0", "s:line one\nline two"},
+      {"s:   Sub-Total", "", "n:-12.5"},
+      {},
+      {"s:20240301", "s:100", "n:1e+22", "s: 1.0"},
+      // 17 significant digits would not survive the writer's 16, so that value stays text.
+      {"s:-0.0", "s:0.30000000000000004", "n:770.0", "s:12.50"},
+      {"s:only"},
+  };
+  EXPECT_EQ(s.rows, expected);
+  EXPECT_EQ(s.styled, 0);
+  EXPECT_EQ(s.formulas, 0);
+  EXPECT_EQ(s.widths, 0);
+}
+
+TEST_F(ExportTest, EmptyGridGivesTheIdentifiersRowAlone) {
+  const QString path = dir.file(QStringLiteral("empty.xlsx"));
+  exporter::writeWorkbook(model, path.toStdString());
+  const std::vector<SheetRow> expected{{"s:ac_id", "s:ac_name", "s:amount", "s:Description"}};
+  EXPECT_EQ(readBack(path).rows, expected);
+}
+
+TEST_F(ExportTest, ReplacesAnExistingFile) {
+  const QString path = dir.file(QStringLiteral("again.xlsx"));
+  model.addRow({"first"});
+  exporter::writeWorkbook(model, path.toStdString());
+  model.clear();
+  model.addRow({"second"});
+  exporter::writeWorkbook(model, path.toStdString());
+  const Sheet s = readBack(path);
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[1], SheetRow{"s:second"});
+}
+
+TEST(NumberCell, OnlyExactNumberTextsBecomeNumbers) {
+  const struct {
+    const char *text;
+    std::optional<double> number;
+  } cases[] = {
+      {"100.0", 100.0},
+      {"-12.5", -12.5},
+      {"0.0", 0.0},
+      {"1500.75", 1500.75},
+      {"1e+22", 1e22},
+      {"100", {}},
+      {"0100", {}},
+      {"20240301", {}},
+      {"100.00", {}},
+      {"+1.0", {}},
+      {" 1.0", {}},
+      {"1.0 ", {}},
+      {"-0.0", {}},
+      {"", {}},
+      {"abc", {}},
+      {"inf", {}},
+      {"1,5", {}},
+      {".5", {}},
+      {"0.30000000000000004", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(exporter::numberCell(c.text), c.number);
+  }
+}
+
+TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+  // Build a decimal-comma locale in a private folder; glibc reads LOCPATH at each setlocale.
+  const QString locales = dir.file(QStringLiteral("locales"));
+  QDir().mkpath(locales);
+  QProcess def;
+  def.start(QStringLiteral("localedef"),
+            {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+             QStringLiteral("UTF-8"), locales + QStringLiteral("/de_DE.UTF-8")});
+  if (!def.waitForFinished(60000) || def.exitCode() != 0)
+    GTEST_SKIP() << "localedef cannot build de_DE here";
+  const QByteArray oldPath = qgetenv("LOCPATH");
+  const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+  qputenv("LOCPATH", QFile::encodeName(locales));
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "the built locale does not load";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 12.5);
+  EXPECT_STREQ(probe, "12,5") << "the locale under test is not a decimal-comma one";
+
+  model.addRow({"x", "y", "12.5", "-0.25"});
+  const QString path = dir.file(QStringLiteral("komma.xlsx"));
+  exporter::writeWorkbook(model, path.toStdString());
+  std::setlocale(LC_NUMERIC, oldNumeric.c_str());
+  if (oldPath.isNull())
+    qunsetenv("LOCPATH");
+  else
+    qputenv("LOCPATH", oldPath);
+
+  const Sheet s = readBack(path);
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[1], (SheetRow{"s:x", "s:y", "n:12.5", "n:-0.25"}));
+}
+
+TEST_F(ExportTest, RefusedGridsLeaveTheExistingFileAlone) {
+  const QString path = dir.file(QStringLiteral("keep.xlsx"));
+  model.addRow({"kept"});
+  exporter::writeWorkbook(model, path.toStdString());
+  const QByteArray before = fileBytes(path);
+
+  {
+    SCOPED_TRACE("a text longer than a cell holds");
+    model.addRow({std::string(32768, 'a')});
+    EXPECT_THROW(exporter::writeWorkbook(model, path.toStdString()), std::runtime_error);
+    EXPECT_EQ(fileBytes(path), before);
+  }
+  {
+    SCOPED_TRACE("more rows than a worksheet holds under its header");
+    RecordTable many;
+    for (int i = 0; i < 1048576; ++i)
+      many.addRow({"x"});
+    model.replace(std::move(many));
+    EXPECT_THROW(exporter::writeWorkbook(model, path.toStdString()), std::runtime_error);
+    EXPECT_EQ(fileBytes(path), before);
+  }
+}
+
+class SaveTest : public ExportTest {
+protected:
+  ui::Window window;
+  QLabel *status = new QLabel(window.get());
+  DialogRecorder dialogs;
+};
+
+TEST_F(SaveTest, CancelShowsTheMessageAndASaveAfterItSetsTheStatus) {
+  status->setText(QStringLiteral("File saved: /earlier.xlsx"));
+  dialogs.answerSave(QString());
+  save_treeview_to_excel(&grid, window.get(), status);
+  std::vector<Box> boxes = dialogs.take();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].kind, "save");
+  EXPECT_EQ(boxes[0].title, "Save Treeview Data");
+  EXPECT_EQ(boxes[0].save.defaultSuffix, "xlsx");
+  EXPECT_EQ(boxes[0].save.filters, QStringList{QStringLiteral("Excel (*.xlsx)")});
+  EXPECT_EQ(boxes[1].kind, "error");
+  EXPECT_EQ(boxes[1].window, window.get());
+  EXPECT_EQ(boxes[1].text, "Please choose a location to save the file.");
+  EXPECT_EQ(status->text(), "File saved: /earlier.xlsx");
+
+  const QString path = dir.file(QStringLiteral("saved.xlsx"));
+  model.addRow({"1100", "Cash on Hand", "250.0"});
+  dialogs.answerSave(path);
+  save_treeview_to_excel(&grid, window.get(), status);
+  boxes = dialogs.take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, "save");
+  EXPECT_EQ(status->text(), "File saved: " + path);
+  EXPECT_EQ(readBack(path).rows.at(1), (SheetRow{"s:1100", "s:Cash on Hand", "n:250.0"}));
+}
+
+TEST_F(SaveTest, WriteFailureGoesToStandardErrorOnly) {
+  status->setText(QStringLiteral("File saved: /earlier.xlsx"));
+  model.addRow({"1100"});
+  const QString path = dir.file(QStringLiteral("no such folder/book.xlsx"));
+  dialogs.answerSave(path);
+  testing::internal::CaptureStderr();
+  save_treeview_to_excel(&grid, window.get(), status);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(dialogs.take().size(), 1u); // the save dialog, and no box after it
+  EXPECT_NE(err.find(path.toStdString()), std::string::npos) << err;
+  EXPECT_NE(err.find("Error creating output xlsx file"), std::string::npos) << err;
+  EXPECT_EQ(status->text(), "File saved: /earlier.xlsx");
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor outlived the failure";
+
+  // Still usable: the next save works.
+  const QString good = dir.file(QStringLiteral("good.xlsx"));
+  dialogs.answerSave(good);
+  save_treeview_to_excel(&grid, window.get(), status);
+  dialogs.take();
+  EXPECT_EQ(status->text(), "File saved: " + good);
+}
+
+// The real Qt dialog: its title, file type and the suffix it adds to a bare name.
+TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
+  ui::Window window;
+  auto *status = new QLabel(window.get());
+  QString title, suffix;
+  QStringList filters;
+  QString unexpected;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget *modal = QApplication::activeModalWidget();
+    auto *d = qobject_cast<QFileDialog *>(modal);
+    if (!d) {
+      if (modal) { // any other box would hang the test: note it and close it
+        unexpected = modal->windowTitle();
+        modal->close();
+      }
+      return;
+    }
+    title = d->windowTitle();
+    suffix = d->defaultSuffix();
+    filters = d->nameFilters();
+    d->setDirectory(dir.path());
+    d->selectFile(QStringLiteral("ledger"));
+    static_cast<QDialog *>(d)->accept(); // QFileDialog::accept, as the Save button runs it
+  });
+  poll.start();
+  save_treeview_to_excel(&grid, window.get(), status);
+  poll.stop();
+
+  EXPECT_EQ(unexpected, QString());
+  EXPECT_EQ(title, "Save Treeview Data");
+  EXPECT_EQ(suffix, "xlsx");
+  EXPECT_EQ(filters, QStringList{QStringLiteral("Excel (*.xlsx)")});
+  const QString expected = QDir(dir.path()).filePath(QStringLiteral("ledger.xlsx"));
+  EXPECT_EQ(status->text(), "File saved: " + expected);
+  EXPECT_TRUE(QFile::exists(expected));
+}
+
+} // namespace
