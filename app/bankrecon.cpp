@@ -1,7 +1,437 @@
 #include "bankrecon.h"
 
+#include "busy.h"
+#include "calculator.h"
+#include "db.h"
+#include "dialogs.h"
+#include "form.h"
 #include "frame.h"
+#include "grid.h"
+#include "numbers.h"
 
-#include <QWidget>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
-bankreconClass::bankreconClass(QWidget *window) : QObject(window) { frame::applyFullSize(window, frame::kProductTitle); }
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace sql {
+// Lines still waiting to clear from earlier months, then the whole month. The two groups are two
+// statements so that each reads the (ac_id, date) index as a range.
+constexpr const char *earlierUncleared =
+    "SELECT id, date, description, amount, txt1 FROM gl_tran"
+    " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x' ORDER BY id";
+constexpr const char *monthLines = "SELECT id, date, description, amount, txt1 FROM gl_tran"
+                                   " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
+constexpr const char *accountName =
+    "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
+constexpr const char *bookBalance = "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
+constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
+                                    " WHERE ac_id = ? AND date <= ? AND txt1 IS NOT 'x'"
+                                    " ORDER BY id";
+constexpr const char *tickOf = "SELECT txt1 FROM gl_tran WHERE id = ?";
+constexpr const char *setTick = "UPDATE gl_tran SET txt1 = ? WHERE id = ?";
+} // namespace sql
+
+namespace bankrecon {
+
+namespace {
+std::string text(SQLite::Statement &q, int i) {
+  const Cell c = db::column(q, i);
+  return c ? std::string(*c) : std::string();
+}
+} // namespace
+
+std::string monthStart(std::string_view year, std::string_view month) {
+  return std::string(year) + std::string(month) + "01";
+}
+
+std::string monthEnd(std::string_view year, std::string_view month) {
+  return std::string(year) + std::string(month) + "28";
+}
+
+void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement earlier(conn, sql::earlierUncleared);
+  earlier.bind(1, std::string(acId));
+  earlier.bind(2, std::string(start));
+  db::copyRows(earlier, sink);
+  SQLite::Statement month(conn, sql::monthLines);
+  month.bind(1, std::string(acId));
+  month.bind(2, std::string(start));
+  month.bind(3, std::string(end));
+  db::copyRows(month, sink);
+}
+
+std::optional<std::string> accountName(std::string_view acId) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::accountName);
+  q.bind(1, std::string(acId));
+  if (!q.executeStep())
+    return std::nullopt;
+  return text(q, 0);
+}
+
+double bookBalance(std::string_view acId, std::string_view end) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::bookBalance);
+  q.bind(1, std::string(acId));
+  q.bind(2, std::string(end));
+  q.executeStep();
+  return q.getColumn(0).isNull() ? 0.0 : q.getColumn(0).getDouble();
+}
+
+std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::outstanding);
+  q.bind(1, std::string(acId));
+  q.bind(2, std::string(end));
+  std::vector<OutstandingLine> lines;
+  while (q.executeStep())
+    lines.push_back({q.getColumn(0).getInt64(), text(q, 1), text(q, 2), text(q, 3)});
+  return lines;
+}
+
+std::string toggleTick(std::int64_t id) {
+  SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn);
+  SQLite::Statement read(conn, sql::tickOf);
+  read.bind(1, static_cast<int64_t>(id));
+  if (!read.executeStep())
+    throw std::runtime_error("line " + std::to_string(id) + " is no longer in the ledger");
+  const Cell mark = db::column(read, 0);
+  const std::string next = mark && *mark == kCleared ? std::string() : std::string(kCleared);
+  read.reset();
+  SQLite::Statement write(conn, sql::setTick);
+  write.bind(1, next);
+  write.bind(2, static_cast<int64_t>(id));
+  write.exec();
+  tx.commit();
+  return next;
+}
+
+double readBankBalance(std::string_view text) {
+  const std::optional<double> v = numbers::readDecimal(text);
+  if (!v)
+    throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
+                                "\" is not a number");
+  return *v;
+}
+
+std::string statementHead(const StatementInput &in) {
+  std::string out;
+  out += "Bank Reconciliation Statemet: \n";
+  out += "Month Ended : " + in.monthEnd + "\n";
+  out += "Bank Account : " + in.accountName + "\n";
+  out += "\n";
+  out += "Balance as per Bank Statement: " + in.bankBalance + "\n";
+  out += "\n";
+  out += "+-: Outstanding checks \n";
+  out += "\n";
+  return out;
+}
+
+void writeStatement(const StatementInput &in, std::string &out) {
+  out.clear();
+  double adjusted = readBankBalance(in.bankBalance);
+  out = statementHead(in);
+  for (const OutstandingLine &line : in.outstanding) {
+    const std::optional<double> amount = numbers::readDecimal(line.amount);
+    if (!amount)
+      throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
+                                  std::to_string(line.id) + " is not a number");
+    out += line.date + " " + line.description + " " + line.amount + "\n";
+    adjusted += *amount;
+  }
+  out += "\n";
+  out += "Book Balance: " + numbers::numberText(adjusted) + "\n";
+  out += "Unreconciled Balance: " + numbers::numberText(in.bookBalance - adjusted) + "\n";
+}
+
+} // namespace bankrecon
+
+namespace {
+
+QString fromUtf8(const std::string &s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+bankreconClass::bankreconClass(QWidget *window)
+    : QObject(window), window_(window),
+      frame_(new frame::FullSizeFrame(window, frame::kProductTitle, frame::ClockForm::B,
+                                      frame::Footer::TwoLines)) {
+  auto *layout = new QHBoxLayout(frame_->body());
+  layout->setContentsMargins(10, 8, 10, 8);
+  layout->setSpacing(12);
+  buildLeftPanel(frame_->body());
+  buildMiddlePanel(frame_->body());
+  buildRightPanel(frame_->body());
+  setTabOrder();
+
+  connect(btn_search_, &QPushButton::clicked, this, &bankreconClass::search);
+  connect(chartac_Table_, &RecordGrid::rowDoubleClicked, this, &bankreconClass::double_tap);
+  // A single click only selects a row; Space toggles the current row from the keyboard.
+  chartac_Table_->installEventFilter(this);
+  connect(btn_save_, &QPushButton::clicked, this, &bankreconClass::save_file);
+  var_ac_code_->setFocus();
+  update_date_time();
+}
+
+void bankreconClass::buildLeftPanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(330);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  v->addWidget(frame::titleBar(QStringLiteral("Bank Reconciliation"), panel));
+
+  auto *box = new QFrame(panel);
+  box->setObjectName(QStringLiteral("formBox"));
+  box->setStyleSheet(QStringLiteral("#formBox { border: 1px solid #b8c2cc; border-radius: 4px; }"));
+  auto *grid = new QGridLayout(box);
+  grid->setContentsMargins(8, 6, 8, 8);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(5);
+  grid->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), box), 0, 0, 1, 3);
+
+  var_ac_code_ = form::entry(QStringLiteral("var_ac_code"), box);
+  btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
+  var_ac_name_ = form::entry(QStringLiteral("var_ac_name"), box, true);
+  var_year_ = form::entry(QStringLiteral("var_year"), box);
+  var_month_ = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), box);
+  var_search_ = form::entry(QStringLiteral("var_search"), box);
+  var_bookbal_ = form::entry(QStringLiteral("var_bookbal"), box, true);
+
+  const struct {
+    const char *caption;
+    QWidget *field;
+  } rows[] = {
+      {"A/c Code", var_ac_code_},
+      {"A/c name", var_ac_name_},
+      {"YYYY", var_year_},
+      {"Month", var_month_},
+      {"Bank Statement Balance", var_search_},
+      {"Book Balance", var_bookbal_},
+  };
+  int r = 1;
+  for (const auto &row : rows) {
+    QLabel *caption = form::caption(QString::fromLatin1(row.caption), row.field, box);
+    caption->setWordWrap(true);
+    grid->addWidget(caption, r, 0);
+    grid->addWidget(row.field, r, 1, 1, row.field == var_ac_code_ ? 1 : 2);
+    ++r;
+  }
+  grid->addWidget(btn_search_, 1, 2);
+  grid->setColumnMinimumWidth(0, 110);
+  grid->setColumnStretch(1, 1);
+  v->addWidget(box);
+
+  calculator_ = new CalculatorPad(CalculatorPad::Size::Compact, panel);
+  v->addWidget(calculator_, 0, Qt::AlignHCenter);
+  v->addStretch(1);
+  body->layout()->addWidget(panel);
+}
+
+void bankreconClass::buildMiddlePanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  v->addWidget(frame::titleBar(QStringLiteral("Bank Account Transaction"), panel));
+  chartac_Table_ =
+      new RecordGrid(QStringLiteral("chartac_Table"),
+                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 200},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90},
+                      {QStringLiteral("txt1"), QStringLiteral("Tick"), 40}},
+                     panel);
+  chartac_Table_->setAccessibleName(QStringLiteral("Bank Account Transaction"));
+  v->addWidget(chartac_Table_, 1);
+  body->layout()->addWidget(panel);
+  qobject_cast<QHBoxLayout *>(body->layout())->setStretchFactor(panel, 1);
+}
+
+void bankreconClass::buildRightPanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(400);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  txt_bill_area_ = new QPlainTextEdit(panel);
+  txt_bill_area_->setObjectName(QStringLiteral("txt_bill_area"));
+  txt_bill_area_->setAccessibleName(QStringLiteral("Reconciliation statement"));
+  txt_bill_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txt_bill_area_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Tab leaves the statement, so the keyboard can reach Save.
+  txt_bill_area_->setTabChangesFocus(true);
+  QFont mono = txt_bill_area_->font();
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFamily(QStringLiteral("monospace"));
+  txt_bill_area_->setFont(mono);
+  v->addWidget(txt_bill_area_, 1);
+  btn_save_ = form::button(QStringLiteral("btn_save"), QStringLiteral("Save"), panel);
+  v->addWidget(btn_save_);
+  status_label_ = new QLabel(panel);
+  status_label_->setObjectName(QStringLiteral("status_label"));
+  status_label_->setWordWrap(true);
+  status_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  v->addWidget(status_label_);
+  body->layout()->addWidget(panel);
+}
+
+void bankreconClass::setTabOrder() {
+  QWidget *order[] = {var_ac_code_,   btn_search_,    var_ac_name_, var_year_,
+                      var_month_,     var_search_,    var_bookbal_, calculator_->display(),
+                      chartac_Table_, txt_bill_area_, btn_save_,    frame_->logoutButton()};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void bankreconClass::show() {
+  const std::string code = db::utf8(var_ac_code_->text());
+  const std::string year = db::utf8(var_year_->text());
+  const std::string month = db::utf8(var_month_->currentText());
+  QString failure;
+  {
+    BusyCursor busy;
+    RecordModel *model = chartac_Table_->records();
+    RecordModel::Batch batch(*model);
+    try {
+      model->clear();
+      bankrecon::bankLines(code, bankrecon::monthStart(year, month),
+                           bankrecon::monthEnd(year, month), *model);
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  if (!failure.isEmpty())
+    dialogs::error(window_, failure);
+}
+
+void bankreconClass::search() {
+  const QString balanceText = var_search_->text();
+  if (balanceText.isEmpty() || var_ac_code_->text().isEmpty() || var_year_->text().isEmpty() ||
+      var_month_->currentText() == form::kSelect) {
+    dialogs::error(window_, QStringLiteral("Search input should be required"));
+    return;
+  }
+  show();
+
+  const std::string code = db::utf8(var_ac_code_->text());
+  const std::string year = db::utf8(var_year_->text());
+  const std::string month = db::utf8(var_month_->currentText());
+  bankrecon::StatementInput in;
+  in.monthEnd = bankrecon::monthEnd(year, month);
+  in.bankBalance = db::utf8(balanceText);
+
+  QString failure;
+  {
+    BusyCursor busy;
+    try {
+      std::optional<std::string> name = bankrecon::accountName(code);
+      if (!name) {
+        failure = QStringLiteral("A/c not found");
+      } else {
+        in.accountName = std::move(*name);
+        var_ac_name_->setText(fromUtf8(in.accountName));
+        bankrecon::readBankBalance(in.bankBalance);
+        txt_bill_area_->setPlainText(fromUtf8(bankrecon::statementHead(in)));
+        in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
+        var_bookbal_->setText(fromUtf8(numbers::numberText(in.bookBalance)));
+        in.outstanding = bankrecon::outstandingLines(code, in.monthEnd);
+        std::string statement;
+        try {
+          bankrecon::writeStatement(in, statement);
+        } catch (...) {
+          txt_bill_area_->setPlainText(fromUtf8(statement));
+          throw;
+        }
+        txt_bill_area_->setPlainText(fromUtf8(statement));
+      }
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  if (!failure.isEmpty())
+    dialogs::error(window_, failure);
+}
+
+void bankreconClass::double_tap(int row, const QStringList &texts) {
+  Q_UNUSED(row);
+  if (texts.isEmpty())
+    return;
+  bool isNumber = false;
+  const qlonglong id = texts.constFirst().toLongLong(&isNumber);
+  QString failure;
+  {
+    BusyCursor busy;
+    try {
+      if (!isNumber)
+        throw std::runtime_error("the row has no line number");
+      bankrecon::toggleTick(id);
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  if (!failure.isEmpty()) {
+    dialogs::error(window_, failure);
+    return;
+  }
+  dialogs::success(window_, QStringLiteral("Bank recon updated successfully"));
+  search();
+}
+
+bool bankreconClass::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == chartac_Table_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
+      static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+    const QModelIndex current = chartac_Table_->currentIndex();
+    if (current.isValid())
+      double_tap(current.row(), chartac_Table_->records()->rowTexts(current.row()));
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void bankreconClass::save_file() {
+  const QString path = dialogs::saveFileName(
+      window_, {QString(),
+                QStringLiteral("txt"),
+                {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}});
+  if (path.isEmpty()) {
+    status_label_->setText(QStringLiteral("Save operation cancelled"));
+    return;
+  }
+  // The statement ends with the text area's own closing line end. Written to a temporary file
+  // and renamed, so a failed write leaves an earlier statement of that name as it was.
+  QSaveFile file(path);
+  QString failure;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+      file.write((txt_bill_area_->toPlainText() + QLatin1Char('\n')).toUtf8()) < 0 ||
+      !file.commit())
+    failure = file.errorString();
+  if (!failure.isEmpty()) {
+    db::reportError(window_, std::runtime_error(db::utf8(failure)));
+    return;
+  }
+  status_label_->setText(QStringLiteral("File saved: ") + path);
+}
+
+void bankreconClass::update_date_time() { frame_->update_date_time(); }
+
+void bankreconClass::logout() { frame_->logout(); }

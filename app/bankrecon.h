@@ -1,12 +1,133 @@
 #pragma once
 
+#include "rows.h"
+
 #include <QObject>
+#include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CalculatorPad;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
+class RecordGrid;
 
-/// Not built yet: the window form only.
+namespace frame {
+class FullSizeFrame;
+}
+
+/// The reconciliation of one account against the bank's statement, without widgets.
+namespace bankrecon {
+
+/// The tick mark of a line cleared by the bank; every other value of txt1 means not cleared.
+inline constexpr std::string_view kCleared = "x";
+
+/// Ledger dates of the month's first and last day (YYYYMM01, YYYYMM28), from the texts as typed.
+std::string monthStart(std::string_view year, std::string_view month);
+std::string monthEnd(std::string_view year, std::string_view month);
+
+/// The bank grid: id, date, description, amount, txt1 of the account's lines: first those dated
+/// before `start` that are not cleared (NULL mark included), then every line from `start` to
+/// `end` inclusive; each group in ascending id. Rows written before a failure stay in `sink`.
+/// Throws SQLite::Exception.
+void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink);
+
+/// The account's name in the chart; nullopt when no account has the code (a NULL name reads as
+/// the empty text). Throws SQLite::Exception.
+std::optional<std::string> accountName(std::string_view acId);
+
+/// The database's sum of the account's amounts dated up to and including `end`; 0 when there
+/// are none. Throws SQLite::Exception.
+double bookBalance(std::string_view acId, std::string_view end);
+
+/// A line of the statement: an account line not yet cleared. NULL texts read as empty.
+struct OutstandingLine {
+  std::int64_t id = 0;
+  std::string date;
+  std::string description;
+  std::string amount; ///< as stored
+};
+
+/// The account's lines dated up to and including `end` that are not cleared, in ascending id.
+/// Throws SQLite::Exception.
+std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end);
+
+/// Writes the opposite mark of line `id` ("x" becomes the empty text, anything else "x") and
+/// commits; returns the mark written. Throws std::runtime_error when there is no such line and
+/// SQLite::Exception on a database failure.
+std::string toggleTick(std::int64_t id);
+
+/// The Bank Statement Balance text as a number. Throws std::invalid_argument, naming the text,
+/// when it does not read as a decimal number.
+double readBankBalance(std::string_view text);
+
+/// What the reconciliation statement is made of.
+struct StatementInput {
+  std::string monthEnd; ///< YYYYMM28
+  std::string accountName;
+  std::string bankBalance; ///< the Bank Statement Balance exactly as typed
+  double bookBalance = 0;
+  std::vector<OutstandingLine> outstanding;
+};
+
+/// The head of the statement (its first eight lines, each ending in a line break).
+std::string statementHead(const StatementInput &in);
+
+/// The whole statement into `out` (replacing what it held): the head, one line per outstanding
+/// line, then the adjusted bank balance (the bank's balance plus the outstanding amounts, added
+/// in order) and the unreconciled balance (book minus adjusted), both as unrounded number text.
+/// Throws std::invalid_argument when the bank balance or a line's amount does not read as a
+/// number; `out` then holds what was written before that point.
+void writeStatement(const StatementInput &in, std::string &out);
+
+} // namespace bankrecon
+
+/// The bank reconciliation screen: ticks lines as cleared and composes the statement.
 class bankreconClass : public QObject {
   Q_OBJECT
 public:
+  /// Throws std::runtime_error when the frame's logo cannot be loaded.
   explicit bankreconClass(QWidget *window);
+
+public slots:
+  void search();
+  void show();
+  /// Toggles the tick of the grid row whose texts are given (the first is the line's id).
+  void double_tap(int row, const QStringList &texts);
+  void save_file();
+  void update_date_time();
+  void logout();
+
+protected:
+  /// Space on the bank grid toggles the current row, as a double-click does.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildLeftPanel(QWidget *body);
+  void buildMiddlePanel(QWidget *body);
+  void buildRightPanel(QWidget *body);
+  void setTabOrder();
+
+  QWidget *window_;
+  frame::FullSizeFrame *frame_;
+  QLineEdit *var_ac_code_ = nullptr;
+  QLineEdit *var_ac_name_ = nullptr;
+  QLineEdit *var_year_ = nullptr;
+  QComboBox *var_month_ = nullptr;
+  QLineEdit *var_search_ = nullptr;
+  QLineEdit *var_bookbal_ = nullptr;
+  QPushButton *btn_search_ = nullptr;
+  CalculatorPad *calculator_ = nullptr;
+  RecordGrid *chartac_Table_ = nullptr;
+  QPlainTextEdit *txt_bill_area_ = nullptr;
+  QPushButton *btn_save_ = nullptr;
+  QLabel *status_label_ = nullptr;
 };

@@ -1,0 +1,471 @@
+// Bank reconciliation: the statement text, the bank grid, Search, ticking lines and Save.
+#include "bankrecon.h"
+
+#include "calculator.h"
+#include "clock.h"
+#include "frame.h"
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using bankrecon::OutstandingLine;
+using bankrecon::StatementInput;
+
+const char *const kHead1200Feb = "Bank Reconciliation Statemet: \n"
+                                 "Month Ended : 20250228\n"
+                                 "Bank Account : Cash at Bank\n"
+                                 "\n";
+
+TEST(Statement, GoldenTexts) {
+  const struct {
+    const char *name;
+    StatementInput in;
+    std::string text;
+  } cases[] = {
+      {"reconciles",
+       {"20250228",
+        "Cash at Bank",
+        "1000",
+        849.5,
+        {{1, "20250110", "Cheque 101", "-250.5"}, {4, "20250227", "Deposit", "100.0"}}},
+       std::string(kHead1200Feb) + "Balance as per Bank Statement: 1000\n"
+                                   "\n"
+                                   "+-: Outstanding checks \n"
+                                   "\n"
+                                   "20250110 Cheque 101 -250.5\n"
+                                   "20250227 Deposit 100.0\n"
+                                   "\n"
+                                   "Book Balance: 849.5\n"
+                                   "Unreconciled Balance: 0.0\n"},
+      {"no lines: the typed balance is kept as typed, blanks and exponent included",
+       {"20250228", "Cash at Bank", " 1e3 ", 0.0, {}},
+       std::string(kHead1200Feb) + "Balance as per Bank Statement:  1e3 \n"
+                                   "\n"
+                                   "+-: Outstanding checks \n"
+                                   "\n"
+                                   "\n"
+                                   "Book Balance: 1000.0\n"
+                                   "Unreconciled Balance: -1000.0\n"},
+      {"balances are not rounded, empty texts stay empty",
+       {"20250228", "", "0.1", 0.3, {{7, "20250201", "", "0.2"}}},
+       "Bank Reconciliation Statemet: \n"
+       "Month Ended : 20250228\n"
+       "Bank Account : \n"
+       "\n"
+       "Balance as per Bank Statement: 0.1\n"
+       "\n"
+       "+-: Outstanding checks \n"
+       "\n"
+       "20250201  0.2\n"
+       "\n"
+       "Book Balance: 0.30000000000000004\n"
+       "Unreconciled Balance: -5.551115123125783e-17\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "left over";
+    bankrecon::writeStatement(c.in, out);
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(c.text.substr(0, bankrecon::statementHead(c.in).size()),
+              bankrecon::statementHead(c.in));
+  }
+}
+
+TEST(Statement, ANumberThatDoesNotReadStopsWithWhatWasWritten) {
+  StatementInput in{"20250228",
+                    "Cash at Bank",
+                    "100",
+                    0.0,
+                    {{1, "20250101", "Fine", "5.0"}, {2, "20250102", "Bad", "12abc"}}};
+  std::string out;
+  try {
+    bankrecon::writeStatement(in, out);
+    FAIL() << "no failure";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "the amount \"12abc\" of line 2 is not a number");
+  }
+  EXPECT_EQ(out, bankrecon::statementHead(in) + "20250101 Fine 5.0\n");
+
+  in.bankBalance = "1,000";
+  EXPECT_THROW(bankrecon::writeStatement(in, out), std::invalid_argument);
+  EXPECT_EQ(out, "");
+  try {
+    bankrecon::readBankBalance("1,000");
+    FAIL() << "no failure";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "Bank Statement Balance \"1,000\" is not a number");
+  }
+}
+
+// A seeded database with lines of the bank account around February 2025. Line 8 is dated in
+// January but was posted after the February lines.
+void postLines() {
+  sqlExec("INSERT INTO gl_tran (id, ac_id, ac_name, date, jr_no, amount, description, txt1)"
+          " VALUES"
+          " (1, '1200', 'Cash at Bank', '20250115', 'J1', '-250.5', 'Old cheque', NULL),"
+          " (2, '1200', 'Cash at Bank', '20250120', 'J2', '300.0', 'Old deposit', 'x'),"
+          " (3, '1200', 'Cash at Bank', '20250210', 'J3', '100.0', 'Dépôt février', NULL),"
+          " (4, '1200', 'Cash at Bank', '20250212', 'J4', '-20.0', 'Bank fee', 'x'),"
+          " (5, '1200', 'Cash at Bank', '20250301', 'J5', '50.0', 'March', NULL),"
+          " (6, '1100', 'Cash on Hand', '20250205', 'J6', '75.0', 'Other account', NULL),"
+          " (7, '1200', 'Cash at Bank', '20250118', 'J7', '10.0', 'Unticked', ''),"
+          " (8, '1200', 'Cash at Bank', '20250105', 'J8', '-5.0', 'Late posted', NULL),"
+          " (9, '1200', 'Cash at Bank', '20250228', 'J9', '1.0', 'Month end', 'X')");
+}
+
+// Book balance to 20250228: -250.5 + 300 - 20 + 100 + 10 - 5 + 1 = 135.5; outstanding 1, 3, 7,
+// 8, 9 sum to -144.5, so a bank balance of 280 reconciles.
+const char *const kFebStatement = "Bank Reconciliation Statemet: \n"
+                                  "Month Ended : 20250228\n"
+                                  "Bank Account : Cash at Bank\n"
+                                  "\n"
+                                  "Balance as per Bank Statement: 280\n"
+                                  "\n"
+                                  "+-: Outstanding checks \n"
+                                  "\n"
+                                  "20250115 Old cheque -250.5\n"
+                                  "20250210 Dépôt février 100.0\n"
+                                  "20250118 Unticked 10.0\n"
+                                  "20250105 Late posted -5.0\n"
+                                  "20250228 Month end 1.0\n"
+                                  "\n"
+                                  "Book Balance: 135.5\n"
+                                  "Unreconciled Balance: 0.0\n";
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const Rows kFebGrid = {
+    {"1", "20250115", "Old cheque", "-250.5", ""}, {"7", "20250118", "Unticked", "10.0", ""},
+    {"8", "20250105", "Late posted", "-5.0", ""},  {"3", "20250210", "Dépôt février", "100.0", ""},
+    {"4", "20250212", "Bank fee", "-20.0", "x"},   {"9", "20250228", "Month end", "1.0", "X"},
+};
+
+TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
+  TempWorkdir dir;
+  postLines();
+  VectorSink sink;
+  bankrecon::bankLines("1200", "20250201", "20250228", sink);
+  EXPECT_EQ(sink.texts(), kFebGrid);
+  ASSERT_EQ(sink.rows.size(), kFebGrid.size());
+  EXPECT_FALSE(sink.rows[0][4].has_value()) << "a mark never written shows as NULL";
+  EXPECT_EQ(sink.rows[1][4], std::optional<std::string>(""));
+
+  // January: line 2 is cleared and in the month, so it is listed; nothing comes before January.
+  sink.clear();
+  bankrecon::bankLines("1200", "20250101", "20250128", sink);
+  EXPECT_EQ(sink.texts(), (Rows{{"1", "20250115", "Old cheque", "-250.5", ""},
+                                {"2", "20250120", "Old deposit", "300.0", "x"},
+                                {"7", "20250118", "Unticked", "10.0", ""},
+                                {"8", "20250105", "Late posted", "-5.0", ""}}));
+}
+
+class Screen : public ::testing::Test {
+protected:
+  Screen() : clock([] { return QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3)); }) {
+    postLines();
+    screen = new bankreconClass(window.get());
+    grid = ui::find<RecordGrid>(window.get(), QStringLiteral("chartac_Table"));
+    area = ui::find<QPlainTextEdit>(window.get(), QStringLiteral("txt_bill_area"));
+    status = ui::find<QLabel>(window.get(), QStringLiteral("status_label"));
+    window->show();
+  }
+
+  void fill(const QString &code, const QString &year, const QString &month,
+            const QString &balance) {
+    ui::type(window.get(), QStringLiteral("var_ac_code"), code);
+    ui::type(window.get(), QStringLiteral("var_year"), year);
+    ui::choose(window.get(), QStringLiteral("var_month"), month);
+    ui::type(window.get(), QStringLiteral("var_search"), balance);
+  }
+  void searchFeb() {
+    fill(QStringLiteral("1200"), QStringLiteral("2025"), QStringLiteral("02"),
+         QStringLiteral("280"));
+    ui::click(window.get(), QStringLiteral("btn_search"));
+  }
+  Rows gridRows() const {
+    Rows out;
+    for (const QStringList &r : ui::rows(grid)) {
+      std::vector<std::string> row;
+      for (const QString &t : r)
+        row.push_back(t.toStdString());
+      out.push_back(row);
+    }
+    return out;
+  }
+  int rowOfId(const QString &id) const {
+    for (int r = 0; r < grid->records()->rowCount(); ++r)
+      if (grid->records()->text(r, 0) == id)
+        return r;
+    throw std::runtime_error("no row for line " + id.toStdString());
+  }
+  QString field(const char *name) const {
+    return ui::text(window.get(), QString::fromLatin1(name));
+  }
+
+  clock_::ScopedNow clock;
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::Window window;
+  bankreconClass *screen = nullptr;
+  RecordGrid *grid = nullptr;
+  QPlainTextEdit *area = nullptr;
+  QLabel *status = nullptr;
+};
+
+TEST_F(Screen, OpensEmptyWithTheFrameAndTheFirstFieldFocused) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Brenvik Account"));
+  EXPECT_EQ(window->size(), QSize(1350, 700));
+  EXPECT_EQ(ui::find<QLabel>(window.get(), QStringLiteral("lbl_clock"))->text(),
+            frame::clockText(frame::ClockForm::B, clock_::now()));
+  EXPECT_EQ(grid->records()->rowCount(), 0);
+  EXPECT_EQ(area->toPlainText(), QString());
+  EXPECT_EQ(status->text(), QString());
+  EXPECT_EQ(ui::chosen(window.get(), QStringLiteral("var_month")), QStringLiteral("Select"));
+  EXPECT_TRUE(ui::find<QLineEdit>(window.get(), QStringLiteral("var_ac_name"))->isReadOnly());
+  EXPECT_TRUE(ui::find<QLineEdit>(window.get(), QStringLiteral("var_bookbal"))->isReadOnly());
+  EXPECT_EQ(window->focusWidget(), ui::find<QWidget>(window.get(), QStringLiteral("var_ac_code")));
+
+  // Tab walks the screen in reading order; the entries carry their captions.
+  QStringList chain;
+  QWidget *w = ui::find<QWidget>(window.get(), QStringLiteral("var_ac_code"));
+  for (int i = 0; i < 12; ++i, w = w->nextInFocusChain()) {
+    while (!(w->focusPolicy() & Qt::TabFocus))
+      w = w->nextInFocusChain();
+    chain << w->objectName();
+  }
+  EXPECT_EQ(chain, (QStringList{"var_ac_code", "btn_search", "var_ac_name", "var_year", "var_month",
+                                "var_search", "var_bookbal", "var_cal_input", "chartac_Table",
+                                "txt_bill_area", "btn_save", "btn_logout"}));
+  EXPECT_EQ(ui::find<QWidget>(window.get(), QStringLiteral("var_search"))->accessibleName(),
+            QStringLiteral("Bank Statement Balance"));
+}
+
+TEST_F(Screen, SearchFillsGridFieldsAndStatement) {
+  searchFeb();
+  boxes.expectNone();
+  EXPECT_EQ(gridRows(), kFebGrid);
+  EXPECT_EQ(field("var_ac_name"), QStringLiteral("Cash at Bank"));
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("135.5"));
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+}
+
+TEST_F(Screen, AnIncompleteFormChangesNothing) {
+  searchFeb();
+  const QString statement = area->toPlainText();
+  const struct {
+    const char *code, *year, *month, *balance;
+  } cases[] = {{"", "2025", "03", "1"},
+               {"1100", "", "03", "1"},
+               {"1100", "2025", "Select", "1"},
+               {"1100", "2025", "03", ""}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.code) + "|" + c.year + "|" + c.month + "|" + c.balance);
+    fill(QString::fromUtf8(c.code), QString::fromUtf8(c.year), QString::fromUtf8(c.month),
+         QString::fromUtf8(c.balance));
+    ui::click(window.get(), QStringLiteral("btn_search"));
+    boxes.expectOne(QStringLiteral("Error"), QStringLiteral("Search input should be required"));
+    EXPECT_EQ(gridRows(), kFebGrid);
+    EXPECT_EQ(field("var_ac_name"), QStringLiteral("Cash at Bank"));
+    EXPECT_EQ(area->toPlainText(), statement);
+  }
+}
+
+TEST_F(Screen, UnknownCodeStopsAfterTheGridIsRefreshed) {
+  searchFeb();
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, amount, description) VALUES"
+          " (20, '9999', '20250203', '1.0', 'Stray line')");
+  fill(QStringLiteral("9999"), QStringLiteral("2025"), QStringLiteral("02"), QStringLiteral("5"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectOne(QStringLiteral("Error"), QStringLiteral("A/c not found"));
+  EXPECT_EQ(gridRows(), (Rows{{"20", "20250203", "Stray line", "1.0", ""}}));
+  EXPECT_EQ(field("var_ac_name"), QStringLiteral("Cash at Bank"));
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("135.5"));
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+
+  ui::type(window.get(), QStringLiteral("var_ac_code"), QStringLiteral("8888"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectOne(QStringLiteral("Error"), QStringLiteral("A/c not found"));
+  EXPECT_EQ(grid->records()->rowCount(), 0);
+}
+
+TEST_F(Screen, ABalanceThatIsNoNumberNamesItsTextAndLeavesTheStatement) {
+  searchFeb();
+  fill(QStringLiteral("1100"), QStringLiteral("2025"), QStringLiteral("02"),
+       QStringLiteral("12,50"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectOne(
+      QStringLiteral("Error"),
+      QStringLiteral("Error due to : Bank Statement Balance \"12,50\" is not a number"));
+  EXPECT_EQ(gridRows(), (Rows{{"6", "20250205", "Other account", "75.0", ""}}));
+  EXPECT_EQ(field("var_ac_name"), QStringLiteral("Cash on Hand"));
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("135.5"));
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+}
+
+TEST_F(Screen, AnAccountWithoutLinesOwesTheWholeBankBalance) {
+  fill(QStringLiteral("6000"), QStringLiteral("2025"), QStringLiteral("02"),
+       QStringLiteral("-12.25"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  EXPECT_EQ(grid->records()->rowCount(), 0);
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("0.0"));
+  EXPECT_TRUE(area->toPlainText().endsWith(
+      QStringLiteral("Balance as per Bank Statement: -12.25\n\n+-: Outstanding checks \n\n\n"
+                     "Book Balance: -12.25\nUnreconciled Balance: 12.25\n")))
+      << area->toPlainText().toStdString();
+}
+
+TEST_F(Screen, DoubleClickTogglesOnlyTheMarkOfThatLineAndSearchesAgain) {
+  searchFeb();
+  const SqlRows before = sqlRows("SELECT * FROM gl_tran ORDER BY id");
+
+  // The January line with no mark becomes cleared and leaves the earlier-lines group.
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("1")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  EXPECT_EQ(sqlValue("SELECT txt1 FROM gl_tran WHERE id = 1"), "x");
+  EXPECT_EQ(gridRows(), Rows(kFebGrid.begin() + 1, kFebGrid.end()));
+  EXPECT_FALSE(area->toPlainText().contains(QStringLiteral("Old cheque")));
+  EXPECT_TRUE(area->toPlainText().endsWith(
+      QStringLiteral("Book Balance: 386.0\nUnreconciled Balance: -250.5\n")));
+
+  // A cleared line of the month is unticked to the empty text; "X" is not a tick and becomes
+  // one.
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("4")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("9")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("4")), 4), QString());
+  EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("9")), 4), QStringLiteral("x"));
+  EXPECT_TRUE(area->toPlainText().contains(QStringLiteral("20250212 Bank fee -20.0\n")));
+
+  SqlRows expected = before;
+  expected[0][13] = "x"; // txt1 is the fourteenth column
+  expected[3][13] = "";
+  expected[8][13] = "x";
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_tran ORDER BY id"), expected);
+
+  // Ticked again, line 1 comes back only through a month that lists it.
+  ui::choose(window.get(), QStringLiteral("var_month"), QStringLiteral("01"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("1")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  EXPECT_EQ(sqlValue("SELECT txt1 FROM gl_tran WHERE id = 1"), "");
+  EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("1")), 4), QString());
+}
+
+TEST_F(Screen, ToggleWithAnIncompleteFormSavesTheMarkAndKeepsTheGrid) {
+  searchFeb();
+  ui::type(window.get(), QStringLiteral("var_search"), QString());
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("3")));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, QStringLiteral("Bank recon updated successfully"));
+  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown[1].text, QStringLiteral("Search input should be required"));
+  EXPECT_EQ(sqlValue("SELECT txt1 FROM gl_tran WHERE id = 3"), "x");
+  EXPECT_EQ(gridRows(), kFebGrid);
+}
+
+TEST_F(Screen, DoubleClickOnNoRowDoesNothingAndSpaceTogglesTheCurrentRow) {
+  searchFeb();
+  const SqlRows before = sqlRows("SELECT * FROM gl_tran ORDER BY id");
+  const QPoint below(5, grid->viewport()->height() - 3);
+  ASSERT_FALSE(grid->indexAt(below).isValid());
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, below);
+  boxes.expectNone();
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_tran ORDER BY id"), before);
+
+  // A single click only selects.
+  ui::clickRow(grid, rowOfId(QStringLiteral("3")));
+  boxes.expectNone();
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_tran ORDER BY id"), before);
+
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Space);
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  EXPECT_EQ(sqlValue("SELECT txt1 FROM gl_tran WHERE id = 3"), "x");
+}
+
+TEST_F(Screen, ALineGoneSinceTheSearchIsReported) {
+  searchFeb();
+  sqlExec("DELETE FROM gl_tran WHERE id = 3");
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("3")));
+  boxes.expectOne(QStringLiteral("Error"),
+                  QStringLiteral("Error due to : line 3 is no longer in the ledger"));
+  EXPECT_EQ(sqlValue("SELECT COUNT(*) FROM gl_tran WHERE id = 3"), "0");
+}
+
+TEST_F(Screen, ADatabaseFailureIsReportedAndSearchGoesOn) {
+  searchFeb();
+  sqlExec("ALTER TABLE gl_tran RENAME TO gl_tran_old");
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, QStringLiteral("Error due to : no such table: gl_tran"));
+  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : no such table: gl_tran"));
+  EXPECT_EQ(grid->records()->rowCount(), 0);
+  // The head was written before the book balance failed.
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(bankrecon::statementHead(
+                                     {"20250228", "Cash at Bank", "280", 0.0, {}})));
+}
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
+  return f.readAll();
+}
+
+TEST_F(Screen, SaveWritesTheWholeTextAndOneLineBreak) {
+  const QString path = dir.file(QStringLiteral("statement.txt"));
+  boxes.answerSave(path);
+  ui::click(window.get(), QStringLiteral("btn_save"));
+  std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, QStringLiteral("save"));
+  EXPECT_EQ(shown[0].save.defaultSuffix, QStringLiteral("txt"));
+  EXPECT_EQ(shown[0].save.filters,
+            (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
+  EXPECT_EQ(fileBytes(path), QByteArray("\n")) << "before any Search";
+  EXPECT_EQ(status->text(), QStringLiteral("File saved: ") + path);
+
+  searchFeb();
+  area->moveCursor(QTextCursor::End);
+  area->insertPlainText(QStringLiteral("Checked by: Ana"));
+  boxes.answerSave(path);
+  ui::click(window.get(), QStringLiteral("btn_save"));
+  EXPECT_EQ(boxes.take().size(), 1u);
+  EXPECT_EQ(fileBytes(path), QByteArray(kFebStatement) + QByteArray("Checked by: Ana\n"));
+  EXPECT_EQ(status->text(), QStringLiteral("File saved: ") + path);
+}
+
+TEST_F(Screen, SaveCancelledOrUnwritable) {
+  boxes.answerSave(QString());
+  ui::click(window.get(), QStringLiteral("btn_save"));
+  EXPECT_EQ(boxes.take().size(), 1u);
+  EXPECT_EQ(status->text(), QStringLiteral("Save operation cancelled"));
+
+  const QString path = dir.file(QStringLiteral("no such folder/statement.txt"));
+  boxes.answerSave(path);
+  ui::click(window.get(), QStringLiteral("btn_save"));
+  std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : No such file or directory"));
+  EXPECT_EQ(status->text(), QStringLiteral("Save operation cancelled"));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace
