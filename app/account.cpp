@@ -1,7 +1,717 @@
 #include "account.h"
 
+#include "busy.h"
+#include "calculator.h"
+#include "db.h"
+#include "dialogs.h"
+#include "form.h"
 #include "frame.h"
+#include "grid.h"
+#include "numbers.h"
+#include "style.h"
 
-#include <QWidget>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
-accountClass::accountClass(QWidget *window) : QObject(window) { frame::applyFullSize(window, frame::kProductTitle); }
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <charconv>
+
+namespace sql {
+constexpr const char *insertLine =
+    "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount, description)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *masterName =
+    "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
+constexpr const char *updateLine =
+    "UPDATE gl_tran SET ac_id = ?, ac_name = ?, year = ?, month = ?, day = ?, date = ?,"
+    " jr_no = ?, amount = ?, description = ? WHERE id = ?";
+constexpr const char *deleteLine = "DELETE FROM gl_tran WHERE id = ?";
+// The date index serves the newest dates in order; only the lines of the last date reached
+// are sorted by id.
+constexpr const char *latestLines =
+    "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+    " ORDER BY date DESC, id DESC LIMIT ?";
+constexpr const char *linesOfDate =
+    "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+    " WHERE date = ? ORDER BY id DESC LIMIT ?";
+constexpr const char *linesMatchingDate =
+    "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+    " WHERE date LIKE ? ORDER BY id";
+// Both aggregates read the (date, amount) index alone. total() never overflows on whole
+// amounts left by older files, where sum() would fail.
+constexpr const char *balance = "SELECT count(*), total(amount) FROM gl_tran";
+constexpr const char *dateSums =
+    "SELECT date, round(total(amount)) FROM gl_tran GROUP BY date ORDER BY date";
+} // namespace sql
+
+namespace journal {
+
+namespace {
+
+void bindLine(SQLite::Statement &q, const Line &line) {
+  q.bind(1, line.acId);
+  q.bind(2, line.acName);
+  q.bind(3, line.year);
+  q.bind(4, line.month);
+  q.bind(5, line.day);
+  q.bind(6, line.date());
+  q.bind(7, line.jrNo);
+  q.bind(8, line.amount);
+  q.bind(9, line.description);
+}
+
+void insert(SQLite::Database &conn, const Line &line) {
+  SQLite::Statement q(conn, sql::insertLine);
+  bindLine(q, line);
+  q.exec();
+}
+
+/// A whole number written with one decimal, however large ("1.0", "-20.0").
+std::string oneDecimal(double v) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+  return std::string(buf, res.ptr);
+}
+
+} // namespace
+
+long long postLine(const Line &line) {
+  SQLite::Database conn = db::open();
+  insert(conn, line);
+  return conn.getLastInsertRowid();
+}
+
+PairResult postPair(const Line &line, double amount, const std::string &masterCode) {
+  SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn);
+  std::string masterName;
+  {
+    SQLite::Statement q(conn, sql::masterName);
+    q.bind(1, masterCode);
+    if (!q.executeStep())
+      return PairResult::MasterMissing;
+    if (!q.getColumn(0).isNull())
+      masterName = q.getColumn(0).getString();
+  }
+  const double a = numbers::roundAmount(amount);
+  if (a == 0)
+    return PairResult::ZeroAmount;
+
+  Line accountLine = line;
+  accountLine.amount = numbers::numberText(a);
+  accountLine.description = line.description + ' ' + masterName;
+  Line masterLine = line;
+  masterLine.acId = masterCode;
+  masterLine.acName = masterName;
+  masterLine.amount = numbers::numberText(-a);
+  masterLine.description = line.description + ' ' + line.acName;
+
+  // The debit side goes first, so it always holds the smaller id of the pair.
+  if (a > 0) {
+    insert(conn, accountLine);
+    insert(conn, masterLine);
+  } else {
+    insert(conn, masterLine);
+    insert(conn, accountLine);
+  }
+  tx.commit();
+  return PairResult::Posted;
+}
+
+bool updateLine(long long id, const Line &line) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::updateLine);
+  bindLine(q, line);
+  q.bind(10, static_cast<int64_t>(id));
+  return q.exec() > 0;
+}
+
+bool deleteLine(long long id) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::deleteLine);
+  q.bind(1, static_cast<int64_t>(id));
+  return q.exec() > 0;
+}
+
+QString listKey(const QString &year, const QString &month, const QString &day) {
+  return year + month + day;
+}
+
+void latestLines(RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::latestLines);
+  q.bind(1, kListLimit);
+  db::copyRows(q, sink);
+}
+
+void linesOfDate(const QString &date, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::linesOfDate);
+  q.bind(1, db::utf8(date));
+  q.bind(2, kListLimit);
+  db::copyRows(q, sink);
+}
+
+void linesMatchingDate(const QString &text, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::linesMatchingDate);
+  q.bind(1, db::containsPattern(text));
+  db::copyRows(q, sink);
+}
+
+void transactionList(const QString &key, RowSink &sink) {
+  if (key == kNoDateKey)
+    latestLines(sink);
+  else
+    linesOfDate(key, sink);
+}
+
+std::optional<double> balance() {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::balance);
+  q.executeStep();
+  if (q.getColumn(0).getInt64() == 0)
+    return std::nullopt;
+  return q.getColumn(1).getDouble();
+}
+
+QString balanceCaption(std::optional<double> total) {
+  const QString amount =
+      total ? QString::fromStdString(numbers::amountText(*total)) : QStringLiteral("0");
+  return QStringLiteral("Balance: [") + amount + QLatin1Char(']');
+}
+
+bool unbalancedDates(RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::dateSums);
+  bool anyLine = false;
+  while (q.executeStep()) {
+    anyLine = true;
+    const double sum = q.getColumn(1).getDouble();
+    if (sum == 0)
+      continue;
+    const std::string text = oneDecimal(sum);
+    sink.addRow({db::column(q, 0), Cell(text)});
+  }
+  return anyLine;
+}
+
+std::optional<std::string> masterCode(const QString &choice) {
+  const qsizetype bar = choice.indexOf(QLatin1Char('|'));
+  if (bar < 0)
+    return std::nullopt;
+  return db::utf8(choice.mid(bar + 1).trimmed());
+}
+
+QStringList masterChoices() {
+  return {form::kSelect, QStringLiteral("Cash on Hand|1100"), QStringLiteral("Cash at Bank | 1200"),
+          QStringLiteral("Sales Daybook | 4000"), QStringLiteral("Purchase Daybook | 5000")};
+}
+
+} // namespace journal
+
+namespace {
+
+const QString kAllRequired = QStringLiteral("All fields must be required");
+const QString kYearDigits = QStringLiteral("Year must be 4 digit");
+const QString kAmountNumber = QStringLiteral("Amount must be number");
+const QString kMasterMissing = QStringLiteral("Master Account not found");
+const QString kZeroPair = QStringLiteral("Amount must not be zero when a Master Account is chosen");
+const QString kLineGone = QStringLiteral("The selected transaction no longer exists");
+const QString kAdded = QStringLiteral("Transaction Added Successfully");
+const QString kUpdated = QStringLiteral("Transaction Updated Successfully");
+const QString kDeleted = QStringLiteral("Transaction Deleted Successfully");
+const QString kReallyDelete = QStringLiteral("Do you really want to delete?");
+const QString kSearchRequired = QStringLiteral("Search input should be required");
+const QString kFilterRequired = QStringLiteral("Filter input should be required");
+const QString kNoRecord = QStringLiteral("No record found");
+
+QFrame *panel(QWidget *parent) {
+  auto *p = new QFrame(parent);
+  p->setObjectName(QStringLiteral("journalPanel"));
+  p->setStyleSheet(QStringLiteral("#journalPanel { border: 1px solid #b8c2cc; }"));
+  return p;
+}
+
+/// Shows `text` in a read-only drop-down, or its "Select" entry when it offers no such text.
+void chooseOrSelect(QComboBox *box, const QString &text) {
+  const int i = box->findText(text, Qt::MatchExactly);
+  box->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+} // namespace
+
+accountClass::accountClass(QWidget *window)
+    : QObject(window), window_(window),
+      frame_(new frame::FullSizeFrame(window, frame::kProductTitle, frame::ClockForm::A,
+                                      frame::Footer::TwoLines)) {
+  auto *body = new QHBoxLayout(frame_->body());
+  body->setContentsMargins(8, 8, 8, 8);
+  body->setSpacing(8);
+  body->addWidget(buildAccountsPanel(frame_->body()));
+  auto *centre = new QWidget(frame_->body());
+  auto *cl = new QVBoxLayout(centre);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(6);
+  cl->addWidget(buildJournalPanel(centre));
+  cl->addWidget(buildTransactionList(centre), 1);
+  body->addWidget(centre, 1);
+  body->addWidget(buildRightPanel(frame_->body()));
+  setTabOrder();
+
+  connect(btn_add, &QPushButton::clicked, this, &accountClass::add);
+  connect(btn_update, &QPushButton::clicked, this, &accountClass::update);
+  connect(btn_delete, &QPushButton::clicked, this, &accountClass::delete_);
+  connect(btn_clear, &QPushButton::clicked, this, &accountClass::clear);
+  connect(btn_search, &QPushButton::clicked, this, &accountClass::search);
+  connect(var_search, &QLineEdit::returnPressed, this, &accountClass::search);
+  connect(btn_show, &QPushButton::clicked, this, &accountClass::show);
+  connect(btn_filter, &QPushButton::clicked, this, &accountClass::filter);
+  connect(var_filter, &QLineEdit::returnPressed, this, &accountClass::filter);
+  connect(btn_showall, &QPushButton::clicked, this, &accountClass::showall);
+  connect(btn_checkunbalance, &QPushButton::clicked, this, &accountClass::checkunbalance);
+  connect(AccountTable, &RecordGrid::rowChosen, this, &accountClass::get_data);
+  connect(TransactionTable, &RecordGrid::rowChosen, this, &accountClass::get_data_transaction);
+  connect(UnbalanceTable, &RecordGrid::rowChosen, this, &accountClass::get_data_checkunbalance);
+
+  set_mode(Mode::Adding);
+  var_masterac->setFocus();
+  show();
+  showTransaction();
+  showbalance();
+  update_date_time();
+}
+
+QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
+  QFrame *p = panel(parent);
+  p->setFixedWidth(300);
+  auto *v = new QVBoxLayout(p);
+  v->setContentsMargins(0, 0, 0, 4);
+  v->setSpacing(6);
+  v->addWidget(frame::titleBar(QStringLiteral("All Accounts"), p));
+  auto *inner = new QVBoxLayout;
+  inner->setContentsMargins(6, 0, 6, 0);
+  inner->setSpacing(6);
+  inner->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), p));
+  var_search = form::entry(QStringLiteral("var_search"), p);
+  auto *row = new QHBoxLayout;
+  row->addWidget(form::caption(QStringLiteral("Account Name"), var_search, p));
+  row->addWidget(var_search, 1);
+  inner->addLayout(row);
+  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), p);
+  btn_show = form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), p);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btn_search);
+  buttons->addWidget(btn_show);
+  inner->addLayout(buttons);
+  AccountTable = new RecordGrid(QStringLiteral("AccountTable"),
+                                {{QStringLiteral("id"), QStringLiteral("ID"), 40},
+                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 75},
+                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 160}},
+                                p);
+  AccountTable->setAccessibleName(QStringLiteral("All Accounts"));
+  inner->addWidget(AccountTable, 1);
+  v->addLayout(inner, 1);
+  return p;
+}
+
+QWidget *accountClass::buildJournalPanel(QWidget *parent) {
+  QFrame *p = panel(parent);
+  auto *v = new QVBoxLayout(p);
+  v->setContentsMargins(0, 0, 0, 8);
+  v->setSpacing(8);
+  v->addWidget(frame::titleBar(QStringLiteral("Journal Entry"), p));
+
+  var_masterac = form::dropDown(QStringLiteral("var_masterac"), journal::masterChoices(), p);
+  var_year = form::entry(QStringLiteral("var_year"), p);
+  var_month = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), p);
+  var_day = form::dropDown(QStringLiteral("var_day"), form::dayChoices(), p);
+  var_ac_code = form::entry(QStringLiteral("var_ac_code"), p);
+  var_ac_name = form::entry(QStringLiteral("var_ac_name"), p);
+  var_jrno = form::entry(QStringLiteral("var_jrno"), p);
+  var_desc = form::entry(QStringLiteral("var_desc"), p);
+  var_amount = form::entry(QStringLiteral("var_amount"), p);
+
+  struct Field {
+    const char *caption;
+    QWidget *field;
+    int stretch;
+  };
+  auto addRow = [&](std::initializer_list<Field> fields) {
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
+    for (const Field &f : fields) {
+      row->addWidget(form::caption(QString::fromUtf8(f.caption), f.field, p));
+      row->addWidget(f.field, f.stretch);
+      row->addSpacing(10);
+    }
+    row->addStretch(0);
+    v->addLayout(row);
+  };
+  addRow({{"Master Account", var_masterac, 0}});
+  var_masterac->setMinimumWidth(220);
+  addRow({{"Year", var_year, 1}, {"Month", var_month, 1}, {"Day", var_day, 1}});
+  addRow({{"A/c Code", var_ac_code, 1}, {"Name", var_ac_name, 2}, {"Journal No", var_jrno, 1}});
+  addRow({{"Description", var_desc, 3}, {"Amount | use minus - for credit", var_amount, 1}});
+
+  btn_add = form::button(QStringLiteral("btn_add"), QStringLiteral("Save"), p);
+  btn_update = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), p);
+  btn_delete = form::button(QStringLiteral("btn_delete"), QStringLiteral("Delete"), p);
+  btn_clear = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), p);
+  auto *buttons = new QHBoxLayout;
+  buttons->setContentsMargins(10, 0, 10, 0);
+  for (QPushButton *b : {btn_add, btn_update, btn_delete, btn_clear}) {
+    b->setMinimumWidth(110);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  return p;
+}
+
+QWidget *accountClass::buildTransactionList(QWidget *parent) {
+  auto *w = new QWidget(parent);
+  auto *v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  lbl_balance = new QLabel(QStringLiteral("Balance: [0]"), w);
+  lbl_balance->setObjectName(QStringLiteral("lbl_balance"));
+  lbl_balance->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12pt; color: %1;")
+                                 .arg(QLatin1String(style::kAccent)));
+  v->addWidget(lbl_balance);
+  TransactionTable =
+      new RecordGrid(QStringLiteral("TransactionTable"),
+                     {{QStringLiteral("id"), QStringLiteral("ID"), 55},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 75},
+                      {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 60},
+                      {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
+                      {QStringLiteral("ac_name"), QStringLiteral("A/c Name"), 140},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 215},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 95}},
+                     w);
+  TransactionTable->setAccessibleName(QStringLiteral("Transactions"));
+  v->addWidget(TransactionTable, 1);
+  return w;
+}
+
+QWidget *accountClass::buildRightPanel(QWidget *parent) {
+  auto *w = new QWidget(parent);
+  w->setFixedWidth(240);
+  auto *v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(6);
+  calculator_ = new CalculatorPad(CalculatorPad::Size::Standard, w);
+  v->addWidget(calculator_, 0, Qt::AlignHCenter);
+
+  v->addWidget(frame::greenCaption(QStringLiteral("Filter Transaction | By Date"), w));
+  var_filter = form::entry(QStringLiteral("var_filter"), w);
+  auto *row = new QHBoxLayout;
+  row->addWidget(form::caption(QStringLiteral("Date"), var_filter, w));
+  row->addWidget(var_filter, 1);
+  v->addLayout(row);
+  btn_filter = form::button(QStringLiteral("btn_filter"), QStringLiteral("Filter"), w);
+  btn_showall = form::button(QStringLiteral("btn_showall"), QStringLiteral("Show All"), w);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btn_filter);
+  buttons->addWidget(btn_showall);
+  v->addLayout(buttons);
+
+  btn_checkunbalance = form::button(QStringLiteral("btn_checkunbalance"),
+                                    QStringLiteral("Checking unBalance Journal"), w);
+  v->addWidget(btn_checkunbalance);
+  UnbalanceTable = new RecordGrid(QStringLiteral("UnbalanceTable"),
+                                  {{QStringLiteral("date"), QStringLiteral("Date"), 100},
+                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 100}},
+                                  w);
+  UnbalanceTable->setAccessibleName(QStringLiteral("Unbalanced dates"));
+  v->addWidget(UnbalanceTable, 1);
+  return w;
+}
+
+void accountClass::setTabOrder() {
+  // The journal form first (it has the focus on opening), then the other fields and buttons
+  // in screen order, then the grids, then Logout.
+  QWidget *const chain[] = {var_masterac,
+                            var_year,
+                            var_month,
+                            var_day,
+                            var_ac_code,
+                            var_ac_name,
+                            var_jrno,
+                            var_desc,
+                            var_amount,
+                            btn_add,
+                            btn_update,
+                            btn_delete,
+                            btn_clear,
+                            var_search,
+                            btn_search,
+                            btn_show,
+                            calculator_->display(),
+                            var_filter,
+                            btn_filter,
+                            btn_showall,
+                            btn_checkunbalance,
+                            AccountTable,
+                            TransactionTable,
+                            UnbalanceTable,
+                            frame_->logoutButton()};
+  for (std::size_t i = 1; i < std::size(chain); ++i)
+    QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void accountClass::set_mode(Mode mode) {
+  const bool adding = mode == Mode::Adding;
+  btn_add->setEnabled(adding);
+  btn_update->setEnabled(!adding);
+  btn_delete->setEnabled(!adding);
+}
+
+template <typename Work> bool accountClass::run(Work &&work) {
+  std::optional<QString> failure;
+  {
+    BusyCursor busy;
+    try {
+      work();
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  if (failure) {
+    dialogs::error(window_, *failure);
+    return false;
+  }
+  return true;
+}
+
+bool accountClass::is_integer_length_4(const QString &text) {
+  return numbers::isYear(db::utf8(text));
+}
+
+bool accountClass::is_valid_float(const QString &text) {
+  return numbers::readDecimal(db::utf8(text)).has_value();
+}
+
+bool accountClass::validate() {
+  if (var_year->text().isEmpty() || var_ac_code->text().isEmpty() || var_desc->text().isEmpty() ||
+      var_amount->text().isEmpty() || var_month->currentText() == form::kSelect ||
+      var_day->currentText() == form::kSelect) {
+    dialogs::error(window_, kAllRequired);
+    return false;
+  }
+  if (!is_integer_length_4(var_year->text())) {
+    dialogs::error(window_, kYearDigits);
+    return false;
+  }
+  if (!is_valid_float(var_amount->text())) {
+    dialogs::error(window_, kAmountNumber);
+    return false;
+  }
+  return true;
+}
+
+journal::Line accountClass::formLine() const {
+  journal::Line line;
+  line.acId = db::utf8(var_ac_code->text());
+  line.acName = db::utf8(var_ac_name->text());
+  line.year = db::utf8(var_year->text());
+  line.month = db::utf8(var_month->currentText());
+  line.day = db::utf8(var_day->currentText());
+  line.jrNo = db::utf8(var_jrno->text());
+  line.amount = numbers::amountText(numbers::readDecimal(db::utf8(var_amount->text())).value());
+  line.description = db::utf8(var_desc->text());
+  return line;
+}
+
+void accountClass::add() {
+  if (!validate())
+    return;
+  const journal::Line line = formLine();
+  const double amount = numbers::readDecimal(db::utf8(var_amount->text())).value();
+  const std::optional<std::string> master = journal::masterCode(var_masterac->currentText());
+  journal::PairResult result = journal::PairResult::Posted;
+  if (!run([&] {
+        if (master)
+          result = journal::postPair(line, amount, *master);
+        else
+          journal::postLine(line);
+      }))
+    return;
+  if (result == journal::PairResult::MasterMissing) {
+    dialogs::error(window_, kMasterMissing);
+    return;
+  }
+  if (result == journal::PairResult::ZeroAmount) {
+    dialogs::error(window_, kZeroPair);
+    return;
+  }
+  // The other side of a single line is prepared, so that the next Save with only the
+  // account changed balances the entry.
+  if (!master)
+    var_amount->setText(QString::fromStdString(numbers::amountText(-numbers::roundAmount(amount))));
+  dialogs::success(window_, kAdded);
+  showTransaction();
+  showbalance();
+}
+
+void accountClass::update() {
+  if (!selected_)
+    return;
+  if (!validate())
+    return;
+  const journal::Line line = formLine();
+  const long long id = *selected_;
+  bool found = false;
+  if (!run([&] { found = journal::updateLine(id, line); }))
+    return;
+  if (!found) {
+    dialogs::error(window_, kLineGone);
+    return;
+  }
+  dialogs::success(window_, kUpdated);
+  clear();
+  showTransaction();
+  if (!var_filter->text().isEmpty())
+    filter();
+  showbalance();
+}
+
+void accountClass::delete_() {
+  if (!selected_)
+    return;
+  if (!dialogs::confirm(window_, kReallyDelete))
+    return;
+  const long long id = *selected_;
+  bool found = false;
+  if (!run([&] { found = journal::deleteLine(id); }))
+    return;
+  if (!found) {
+    dialogs::error(window_, kLineGone);
+    return;
+  }
+  dialogs::info(window_, dialogs::kDeleteTitle, kDeleted);
+  clear();
+  showTransaction();
+  showbalance();
+}
+
+void accountClass::clear() {
+  var_year->clear();
+  var_ac_code->clear();
+  var_ac_name->clear();
+  var_amount->clear();
+  var_desc->clear();
+  var_month->setCurrentIndex(0);
+  var_day->setCurrentIndex(0);
+  selected_.reset();
+  set_mode(Mode::Adding);
+}
+
+void accountClass::get_data_transaction(int, const QStringList &texts) {
+  bool ok = false;
+  const long long id = texts.value(0).toLongLong(&ok);
+  if (!ok)
+    return;
+  selected_ = id;
+  const QString date = texts.value(1);
+  var_year->setText(date.mid(0, 4));
+  chooseOrSelect(var_month, date.mid(4, 2));
+  chooseOrSelect(var_day, date.mid(6, 2));
+  var_jrno->setText(texts.value(2));
+  var_ac_code->setText(texts.value(3));
+  var_ac_name->setText(texts.value(4));
+  var_desc->setText(texts.value(5));
+  var_amount->setText(texts.value(6));
+  set_mode(Mode::Editing);
+}
+
+void accountClass::show() {
+  RecordTable rows;
+  if (run([&] { db::allAccounts(rows); }))
+    AccountTable->records()->replace(std::move(rows));
+}
+
+void accountClass::search() {
+  const QString text = var_search->text();
+  if (text.isEmpty()) {
+    dialogs::error(window_, kSearchRequired);
+    return;
+  }
+  RecordTable rows;
+  if (!run([&] { db::accountsByName(text, rows); }))
+    return;
+  if (rows.rowCount() == 0) {
+    dialogs::error(window_, kNoRecord);
+    return;
+  }
+  AccountTable->records()->replace(std::move(rows));
+}
+
+void accountClass::get_data(int, const QStringList &texts) {
+  var_ac_code->setText(texts.value(1));
+  var_ac_name->setText(texts.value(2));
+}
+
+void accountClass::showTransaction() {
+  const QString key =
+      journal::listKey(var_year->text(), var_month->currentText(), var_day->currentText());
+  RecordTable rows;
+  if (run([&] { journal::transactionList(key, rows); }))
+    TransactionTable->records()->replace(std::move(rows));
+}
+
+void accountClass::showall() {
+  var_filter->clear();
+  showTransaction();
+}
+
+void accountClass::filter() {
+  const QString text = var_filter->text();
+  if (text.isEmpty()) {
+    dialogs::error(window_, kFilterRequired);
+    return;
+  }
+  RecordTable rows;
+  if (!run([&] { journal::linesMatchingDate(text, rows); }))
+    return;
+  if (rows.rowCount() == 0) {
+    dialogs::error(window_, kNoRecord);
+    return;
+  }
+  TransactionTable->records()->replace(std::move(rows));
+  showbalance();
+}
+
+void accountClass::showbalance() {
+  std::optional<double> total;
+  if (run([&] { total = journal::balance(); }))
+    lbl_balance->setText(journal::balanceCaption(total));
+}
+
+void accountClass::checkunbalance() {
+  RecordTable rows;
+  bool anyLine = false;
+  if (!run([&] { anyLine = journal::unbalancedDates(rows); }))
+    return;
+  if (!anyLine) {
+    dialogs::info(window_, dialogs::kInfoTitle, kNoRecord);
+    return;
+  }
+  UnbalanceTable->records()->replace(std::move(rows));
+}
+
+void accountClass::get_data_checkunbalance(int, const QStringList &texts) {
+  var_filter->setText(texts.value(0));
+}
+
+void accountClass::update_date_time() { frame_->update_date_time(); }
+
+void accountClass::logout() { frame_->logout(); }
