@@ -1,12 +1,68 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QWidget;
+class RecordGrid;
+class RecordTable;
+struct UserFields;
 
-/// Not built yet: the window form only.
+/// The user maintenance screen: the people who may log in, with their type, status and
+/// password. It never shows or copies a stored password.
 class userClass : public QObject {
   Q_OBJECT
 public:
   explicit userClass(QWidget *window);
+
+public slots:
+  /// Every user in uid order, without the password.
+  void show();
+  /// "Save": a new user with the typed ID; the password is stored as its hash.
+  void add();
+  /// "Update": the user whose ID is in the field; an empty Password keeps the credential.
+  void update();
+  /// "Delete", after a confirmation.
+  void delete_();
+  /// "Clear": empties the form, lists every user, back to adding.
+  void clear();
+  /// "Search": the users whose chosen column contains the text.
+  void search();
+  /// A chosen grid row into the form, without any password.
+  void get_data(int row, const QStringList &texts);
+
+private:
+  enum class Mode { Adding, Editing };
+  void set_mode(Mode mode);
+
+  void buildSearchBar();
+  void buildForm();
+  void buildButtons();
+  void buildGrid();
+  void chainTabOrder();
+
+  /// Every user; false after the failure has been reported.
+  bool loadAll(RecordTable &rows);
+  UserFields fields() const;
+
+  QWidget *window_;
+  QComboBox *var_searchby_ = nullptr;
+  QLineEdit *var_searchtxt_ = nullptr;
+  QPushButton *btn_search_ = nullptr;
+  QLineEdit *var_user_id_ = nullptr;
+  QLineEdit *var_name_ = nullptr;
+  QLineEdit *var_pass_ = nullptr;
+  QComboBox *var_utype_ = nullptr;
+  QComboBox *var_status_ = nullptr;
+  QLineEdit *var_email_ = nullptr;
+  QLineEdit *var_contact_ = nullptr;
+  QPushButton *btn_add_ = nullptr;
+  QPushButton *btn_update_ = nullptr;
+  QPushButton *btn_delete_ = nullptr;
+  QPushButton *btn_clear_ = nullptr;
+  RecordGrid *UserTable_ = nullptr;
 };
