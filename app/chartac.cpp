@@ -167,6 +167,8 @@ void showChoice(QComboBox *box, const QString &text) {
 
 chartacClass::chartacClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
+  // The first field holds the focus, so the window itself need not be a Tab stop.
+  window->setFocusPolicy(Qt::NoFocus);
   auto *layout = new QVBoxLayout(window);
   layout->setContentsMargins(10, 6, 10, 10);
   layout->setSpacing(8);
@@ -267,6 +269,7 @@ void chartacClass::buildGrid() {
                       {QStringLiteral("statement_type"), QStringLiteral("Statement Type"), 230}},
                      window_);
   ChartacTable_->setAccessibleName(QStringLiteral("Chart of Account"));
+  ChartacTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it
   qobject_cast<QVBoxLayout *>(window_->layout())->addWidget(ChartacTable_, 1);
 }
 
@@ -379,7 +382,7 @@ void chartacClass::delete_() {
       return;
     Removal result = Removal::Gone;
     {
-      BusyCursor busy; // the ledger has no index on the code: a long ledger takes a moment
+      BusyCursor busy;
       result = removeAccount(db::utf8(code));
     }
     switch (result) {

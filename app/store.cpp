@@ -97,6 +97,8 @@ QString addressText(const QPlainTextEdit *box) {
 
 storeClass::storeClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
+  // The first field holds the focus, so the window itself need not be a Tab stop.
+  window->setFocusPolicy(Qt::NoFocus);
   auto *layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 10);
   layout->setSpacing(10);
@@ -185,6 +187,7 @@ void storeClass::buildSearch(QWidget *right) {
                       {QStringLiteral("address"), QStringLiteral("Address"), 220}},
                      right);
   StoreTable_->setAccessibleName(QStringLiteral("Store Details"));
+  StoreTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it
   v->addWidget(StoreTable_, 1);
 }
 
