@@ -25,16 +25,20 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <stdexcept>
 
 namespace sql {
-// Lines still waiting to clear from earlier months, then the whole month. The two groups are two
-// statements so that each reads the (ac_id, date) index as a range.
+// Earlier lines still waiting to clear, then the whole month: each a range of the (ac_id, date)
+// index. The last column tells the lines still waiting to clear from the cleared ones.
 constexpr const char *earlierUncleared =
-    "SELECT id, date, description, amount, txt1 FROM gl_tran"
+    "SELECT id, date, description, amount, txt1, 1 FROM gl_tran"
     " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x' ORDER BY id";
-constexpr const char *monthLines = "SELECT id, date, description, amount, txt1 FROM gl_tran"
-                                   " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
+constexpr const char *monthLines =
+    "SELECT id, date, description, amount, txt1, txt1 IS NOT 'x' FROM gl_tran"
+    " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
 constexpr const char *bookBalance = "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
@@ -52,6 +56,19 @@ std::string text(SQLite::Statement &q, int i) {
   const Cell c = db::column(q, i);
   return c ? std::string(*c) : std::string();
 }
+
+/// Writes the five grid columns of each row into `sink`, and the rows still waiting to clear
+/// into `outstanding` when given.
+void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine> *outstanding) {
+  std::array<Cell, 5> cells;
+  while (q.executeStep()) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      cells[i] = db::column(q, static_cast<int>(i));
+    sink.addRow(std::span<const Cell>(cells));
+    if (outstanding && q.getColumn(5).getInt() != 0)
+      outstanding->push_back({q.getColumn(0).getInt64(), text(q, 1), text(q, 2), text(q, 3)});
+  }
+}
 } // namespace
 
 std::string monthStart(std::string_view year, std::string_view month) {
@@ -62,17 +79,28 @@ std::string monthEnd(std::string_view year, std::string_view month) {
   return std::string(year) + std::string(month) + "28";
 }
 
-void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink) {
+void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink,
+               std::vector<OutstandingLine> *outstanding) {
   SQLite::Database conn = db::open();
+  std::vector<OutstandingLine> earlierLines, monthUncleared;
   SQLite::Statement earlier(conn, sql::earlierUncleared);
   earlier.bind(1, std::string(acId));
   earlier.bind(2, std::string(start));
-  db::copyRows(earlier, sink);
+  copyGroup(earlier, sink, outstanding ? &earlierLines : nullptr);
   SQLite::Statement month(conn, sql::monthLines);
   month.bind(1, std::string(acId));
   month.bind(2, std::string(start));
   month.bind(3, std::string(end));
-  db::copyRows(month, sink);
+  copyGroup(month, sink, outstanding ? &monthUncleared : nullptr);
+  if (!outstanding)
+    return;
+  // A line posted late may carry an earlier date than lines of the month with lower ids.
+  outstanding->reserve(outstanding->size() + earlierLines.size() + monthUncleared.size());
+  std::merge(std::make_move_iterator(earlierLines.begin()),
+             std::make_move_iterator(earlierLines.end()),
+             std::make_move_iterator(monthUncleared.begin()),
+             std::make_move_iterator(monthUncleared.end()), std::back_inserter(*outstanding),
+             [](const OutstandingLine &a, const OutstandingLine &b) { return a.id < b.id; });
 }
 
 std::optional<std::string> accountName(std::string_view acId) {
@@ -256,9 +284,9 @@ void bankreconClass::buildMiddlePanel(QWidget *body) {
       new RecordGrid(QStringLiteral("chartac_Table"),
                      {{QStringLiteral("id"), QStringLiteral("ID"), 60},
                       {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 200},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 260},
                       {QStringLiteral("amount"), QStringLiteral("Amount"), 90},
-                      {QStringLiteral("txt1"), QStringLiteral("Tick"), 40}},
+                      {QStringLiteral("txt1"), QStringLiteral("Tick"), 50}},
                      panel);
   chartac_Table_->setAccessibleName(QStringLiteral("Bank Account Transaction"));
   v->addWidget(chartac_Table_, 1);
@@ -302,7 +330,9 @@ void bankreconClass::setTabOrder() {
     QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void bankreconClass::show() {
+void bankreconClass::show() { fillGrid(nullptr); }
+
+bool bankreconClass::fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding) {
   const std::string code = db::utf8(var_ac_code_->text());
   const std::string year = db::utf8(var_year_->text());
   const std::string month = db::utf8(var_month_->currentText());
@@ -314,13 +344,15 @@ void bankreconClass::show() {
     try {
       model->clear();
       bankrecon::bankLines(code, bankrecon::monthStart(year, month),
-                           bankrecon::monthEnd(year, month), *model);
+                           bankrecon::monthEnd(year, month), *model, outstanding);
     } catch (const std::exception &e) {
       failure = db::errorText(e);
     }
   }
-  if (!failure.isEmpty())
-    dialogs::error(window_, failure);
+  if (failure.isEmpty())
+    return true;
+  dialogs::error(window_, failure);
+  return false;
 }
 
 void bankreconClass::search() {
@@ -330,7 +362,9 @@ void bankreconClass::search() {
     dialogs::error(window_, QStringLiteral("Search input should be required"));
     return;
   }
-  show();
+  // The grid lists every line the statement counts as outstanding, so one read serves both.
+  std::vector<bankrecon::OutstandingLine> outstanding;
+  const bool listed = fillGrid(&outstanding);
 
   const std::string code = db::utf8(var_ac_code_->text());
   const std::string year = db::utf8(var_year_->text());
@@ -353,7 +387,8 @@ void bankreconClass::search() {
         txt_bill_area_->setPlainText(fromUtf8(bankrecon::statementHead(in)));
         in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
         var_bookbal_->setText(fromUtf8(numbers::numberText(in.bookBalance)));
-        in.outstanding = bankrecon::outstandingLines(code, in.monthEnd);
+        in.outstanding =
+            listed ? std::move(outstanding) : bankrecon::outstandingLines(code, in.monthEnd);
         std::string statement;
         try {
           bankrecon::writeStatement(in, statement);

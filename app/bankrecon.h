@@ -34,11 +34,21 @@ inline constexpr std::string_view kCleared = "x";
 std::string monthStart(std::string_view year, std::string_view month);
 std::string monthEnd(std::string_view year, std::string_view month);
 
+/// A line of the statement: an account line not yet cleared. NULL texts read as empty.
+struct OutstandingLine {
+  std::int64_t id = 0;
+  std::string date;
+  std::string description;
+  std::string amount; ///< as stored
+};
+
 /// The bank grid: id, date, description, amount, txt1 of the account's lines: first those dated
 /// before `start` that are not cleared (NULL mark included), then every line from `start` to
-/// `end` inclusive; each group in ascending id. Rows written before a failure stay in `sink`.
-/// Throws SQLite::Exception.
-void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink);
+/// `end` inclusive; each group in ascending id. When `outstanding` is given, the listed lines
+/// that are not cleared are appended to it in ascending id: the statement's outstanding lines.
+/// Rows read before a failure stay in `sink`. Throws SQLite::Exception.
+void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink,
+               std::vector<OutstandingLine> *outstanding = nullptr);
 
 /// The account's name in the chart; nullopt when no account has the code (a NULL name reads as
 /// the empty text). Throws SQLite::Exception.
@@ -47,14 +57,6 @@ std::optional<std::string> accountName(std::string_view acId);
 /// The database's sum of the account's amounts dated up to and including `end`; 0 when there
 /// are none. Throws SQLite::Exception.
 double bookBalance(std::string_view acId, std::string_view end);
-
-/// A line of the statement: an account line not yet cleared. NULL texts read as empty.
-struct OutstandingLine {
-  std::int64_t id = 0;
-  std::string date;
-  std::string description;
-  std::string amount; ///< as stored
-};
 
 /// The account's lines dated up to and including `end` that are not cleared, in ascending id.
 /// Throws SQLite::Exception.
@@ -115,6 +117,8 @@ private:
   void buildMiddlePanel(QWidget *body);
   void buildRightPanel(QWidget *body);
   void setTabOrder();
+  /// show(), also collecting the outstanding lines when asked; false after a reported failure.
+  bool fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding);
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;

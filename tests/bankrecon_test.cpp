@@ -155,8 +155,23 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
   TempWorkdir dir;
   postLines();
   VectorSink sink;
-  bankrecon::bankLines("1200", "20250201", "20250228", sink);
+  std::vector<OutstandingLine> outstanding;
+  bankrecon::bankLines("1200", "20250201", "20250228", sink, &outstanding);
   EXPECT_EQ(sink.texts(), kFebGrid);
+  // The statement's lines, in id order across both groups; the statement's own query agrees.
+  std::vector<std::int64_t> ids;
+  for (const OutstandingLine &l : outstanding)
+    ids.push_back(l.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3, 7, 8, 9}));
+  EXPECT_EQ(outstanding[1].description, "Dépôt février");
+  EXPECT_EQ(outstanding[1].amount, "100.0");
+  const auto again = bankrecon::outstandingLines("1200", "20250228");
+  ASSERT_EQ(again.size(), outstanding.size());
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].id, outstanding[i].id);
+    EXPECT_EQ(again[i].date + again[i].description + again[i].amount,
+              outstanding[i].date + outstanding[i].description + outstanding[i].amount);
+  }
   ASSERT_EQ(sink.rows.size(), kFebGrid.size());
   EXPECT_FALSE(sink.rows[0][4].has_value()) << "a mark never written shows as NULL";
   EXPECT_EQ(sink.rows[1][4], std::optional<std::string>(""));
