@@ -1,0 +1,190 @@
+#include "remove.h"
+
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAsk = QStringLiteral("Are you sure to remove?");
+
+std::string lineCount() { return sqlValue("SELECT count(*) FROM gl_tran"); }
+
+/// `n` lines spread over dates from 20200101 on, written straight to the file.
+void postLines(int n) {
+  sqlExec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+          std::to_string(n) +
+          ") INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount,"
+          " description) SELECT '1100', 'Cash on Hand', '2020', '01', '01',"
+          " printf('%04d%02d%02d', 2020 + i % 7, 1 + i % 12, 1 + i % 28), '', printf('%d.0', i),"
+          " 'line ' || i FROM k");
+}
+
+class RemoveScreen : public ::testing::Test {
+protected:
+  void open() {
+    screen = new removeClass(window.get());
+    window->show();
+  }
+  RecordGrid *grid() {
+    return ui::find<RecordGrid>(window.get(), QStringLiteral("transactionTable"));
+  }
+  QWidget *w() { return window.get(); }
+
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::Window window;
+  removeClass *screen = nullptr;
+};
+
+TEST_F(RemoveScreen, ListsLinesAsStoredLatestDateFirst) {
+  sqlExec("INSERT INTO gl_tran (ac_id, ac_name, date, description, amount) VALUES"
+          " ('1100', 'Cash on Hand', '20240115', 'Float', '100.0'),"
+          " ('4000', 'Sales Income', '20250301', 'O''Brien \"cash\" -- 100% _x_', '-12.5'),"
+          " ('1200', 'Cash at Bank', '20231231', 'Zoë Ødegård 山田', '0.05'),"
+          " ('6000', NULL, '20240601', NULL, '-7.25')");
+  open();
+  boxes.expectNone();
+
+  EXPECT_EQ(w()->windowTitle(), QStringLiteral("Brenvik Account"));
+  EXPECT_EQ(w()->size(), QSize(1040, 500));
+  EXPECT_EQ(w()->pos(), QPoint(220, 130));
+  QStringList labels;
+  for (QLabel *l : w()->findChildren<QLabel *>())
+    labels << l->text();
+  EXPECT_TRUE(
+      labels.contains(QStringLiteral("Remove all gl transactions except Chart of Account")));
+  EXPECT_TRUE(labels.contains(QStringLiteral("Please backup your data before remove")));
+  EXPECT_EQ(ui::find<QPushButton>(w(), QStringLiteral("btn_remove"))->text(),
+            QStringLiteral("Remove"));
+
+  QStringList headings;
+  for (int c = 0; c < grid()->model()->columnCount(); ++c)
+    headings << grid()->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headings, (QStringList{QStringLiteral("Account Code"), QStringLiteral("Name"),
+                                   QStringLiteral("Date"), QStringLiteral("Description"),
+                                   QStringLiteral("Amount")}));
+  const std::vector<QStringList> expected{
+      {QStringLiteral("4000"), QStringLiteral("Sales Income"), QStringLiteral("20250301"),
+       QStringLiteral("O'Brien \"cash\" -- 100% _x_"), QStringLiteral("-12.5")},
+      {QStringLiteral("6000"), QString(), QStringLiteral("20240601"), QString(),
+       QStringLiteral("-7.25")},
+      {QStringLiteral("1100"), QStringLiteral("Cash on Hand"), QStringLiteral("20240115"),
+       QStringLiteral("Float"), QStringLiteral("100.0")},
+      {QStringLiteral("1200"), QStringLiteral("Cash at Bank"), QStringLiteral("20231231"),
+       QStringLiteral("Zoë Ødegård 山田"), QStringLiteral("0.05")}};
+  EXPECT_EQ(ui::rows(grid()), expected);
+
+  // A row click does nothing.
+  ui::clickRow(grid(), 0);
+  boxes.expectNone();
+  EXPECT_EQ(ui::rows(grid()), expected);
+}
+
+TEST_F(RemoveScreen, KeyboardFocusAndTabOrder) {
+  open();
+  QApplication::setActiveWindow(w());
+  ui::settle();
+  auto *remove = ui::find<QPushButton>(w(), QStringLiteral("btn_remove"));
+  EXPECT_EQ(QApplication::focusWidget(), remove);
+  QTest::keyClick(remove, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), grid());
+  EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove"));
+}
+
+TEST_F(RemoveScreen, ListsEveryLineWithOneModelReset) {
+  postLines(2500);
+  open();
+  ASSERT_EQ(grid()->records()->rowCount(), 2500);
+  for (int r = 1; r < 2500; ++r)
+    ASSERT_GE(grid()->records()->text(r - 1, 2), grid()->records()->text(r, 2)) << "row " << r;
+
+  int resets = 0;
+  QObject::connect(grid()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  screen->show();
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(grid()->records()->rowCount(), 2500);
+}
+
+TEST_F(RemoveScreen, NoKeepsEveryLine) {
+  postLines(30);
+  open();
+  const std::vector<QStringList> before = ui::rows(grid());
+  boxes.answerConfirm(false);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(lineCount(), "30");
+  EXPECT_EQ(ui::rows(grid()), before);
+}
+
+TEST_F(RemoveScreen, YesRemovesEveryLineSilentlyAndNumberingContinues) {
+  postLines(40);
+  sqlExec("DELETE FROM gl_tran WHERE id = 40"); // the highest id ever given stays 40
+  sqlExec("UPDATE gl_tran SET txt1 = 'x' WHERE id < 10");
+  open();
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk); // and no success box
+  EXPECT_EQ(lineCount(), "0");
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+  EXPECT_TRUE(ui::enabled(w(), QStringLiteral("btn_remove")));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM chartac"), "24");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM user"), "2");
+  EXPECT_EQ(sqlValue("SELECT store_name FROM storeinfo WHERE sid = 100"), "My Store");
+
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260101', '1.0')");
+  EXPECT_EQ(sqlValue("SELECT id FROM gl_tran"), "41");
+
+  // Again, on the line posted since: the list is read afresh after the removal.
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(lineCount(), "0");
+}
+
+TEST_F(RemoveScreen, YesOnAnEmptyLedgerIsSilent) {
+  open();
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+}
+
+TEST_F(RemoveScreen, AFailedRemovalDeletesNothing) {
+  postLines(10);
+  // The third line refuses to go, after two others went in the same statement.
+  sqlExec("CREATE TRIGGER keep_line BEFORE DELETE ON gl_tran WHEN old.id = 3"
+          " BEGIN SELECT RAISE(ABORT, 'ledger is locked'); END");
+  open();
+  const std::vector<QStringList> before = ui::rows(grid());
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : ledger is locked"));
+  EXPECT_EQ(lineCount(), "10");
+  EXPECT_EQ(ui::rows(grid()), before);
+}
+
+TEST_F(RemoveScreen, AMissingLedgerTableIsReported) {
+  sqlExec("DROP TABLE gl_tran");
+  open();
+  boxes.expectOne(QStringLiteral("Error"), QStringLiteral("Error due to : no such table: gl_tran"));
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : no such table: gl_tran"));
+}
+
+} // namespace
