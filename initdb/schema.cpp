@@ -33,6 +33,11 @@ constexpr const char *createGlTranDateIndex =
     "CREATE INDEX IF NOT EXISTS gl_tran_date_amount ON gl_tran(date, amount)";
 constexpr const char *createGlTranAccountIndex =
     "CREATE INDEX IF NOT EXISTS gl_tran_ac_date_amount ON gl_tran(ac_id, date, amount)";
+// The bank reconciliation lists every earlier line of the bank account that the bank has not
+// cleared; this partial index holds just those, so the list does not read every ticked line.
+constexpr const char *createGlTranUnclearedIndex =
+    "CREATE INDEX IF NOT EXISTS gl_tran_ac_uncleared ON gl_tran(ac_id, date)"
+    " WHERE txt1 IS NOT 'x'";
 constexpr const char *createUser =
     "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
     " pass TEXT, utype TEXT, status TEXT, email TEXT, contact TEXT,"
@@ -87,7 +92,8 @@ void createGlTran(SQLite::Database &db) {
   db.exec(sql::createGlTran);
   // The indexes only speed reads up. A gl_tran made by someone else without the indexed columns
   // must not stop the seeding of the users, so their failure is ignored.
-  for (const char *index : {sql::createGlTranDateIndex, sql::createGlTranAccountIndex}) {
+  for (const char *index : {sql::createGlTranDateIndex, sql::createGlTranAccountIndex,
+                            sql::createGlTranUnclearedIndex}) {
     try {
       db.exec(index);
     } catch (const std::exception &) {
