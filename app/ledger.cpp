@@ -1,7 +1,371 @@
 #include "ledger.h"
 
+#include "busy.h"
+#include "calculator.h"
+#include "db.h"
+#include "dialogs.h"
+#include "export.h"
+#include "form.h"
 #include "frame.h"
+#include "grid.h"
+#include "numbers.h"
 
-#include <QWidget>
+#include <SQLiteCpp/Statement.h>
 
-ledgerClass::ledgerClass(QWidget *window) : QObject(window) { frame::applyFullSize(window, frame::kProductTitle); }
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace sql {
+// Both read the gl_tran_ac_date_amount index: the sum from the index alone, the lines as one
+// range of it.
+constexpr const char *broughtForward =
+    "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date < ?";
+constexpr const char *periodLines =
+    "SELECT id, date, jr_no, description, amount FROM gl_tran"
+    " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY date, id";
+// The contains-test runs over the small gl_tran_date_amount index rather than the whole table,
+// and only the matching lines are read in full; on a file without the index it scans the table.
+constexpr const char *linesByDate =
+    "SELECT id, date, jr_no, description, amount FROM gl_tran"
+    " WHERE id IN (SELECT id FROM gl_tran WHERE date LIKE ?) ORDER BY id";
+} // namespace sql
+
+namespace ledger {
+
+std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
+                             const QString &monthTo) {
+  if (year.isEmpty() || yearTo.isEmpty() || month == form::kSelect || monthTo == form::kSelect)
+    return std::nullopt;
+  return Period{db::utf8(year + month + QStringLiteral("01")),
+                db::utf8(yearTo + monthTo + QStringLiteral("28"))};
+}
+
+void accountLedger(const std::string &acCode, const Period &period, RowSink &sink) {
+  SQLite::Database conn = db::open();
+
+  SQLite::Statement bf(conn, sql::broughtForward);
+  bf.bind(1, acCode);
+  bf.bind(2, period.start);
+  bf.executeStep();
+  const SQLite::Column sum = bf.getColumn(0);
+  // SUM gives an integer when every amount text reads as a whole number, NULL without lines.
+  double balance = 0;
+  std::optional<std::string> bfAmount;
+  if (sum.isInteger())
+    balance = static_cast<double>(sum.getInt64());
+  else if (!sum.isNull())
+    balance = sum.getDouble();
+  if (!sum.isNull())
+    bfAmount = numbers::numberText(balance);
+
+  sink.clear();
+  std::string shown = numbers::numberText(numbers::roundAmount(balance));
+  sink.addRow({std::nullopt, std::nullopt, std::nullopt, "b/f", bfAmount, shown});
+
+  SQLite::Statement lines(conn, sql::periodLines);
+  lines.bind(1, acCode);
+  lines.bind(2, period.start);
+  lines.bind(3, period.end);
+  while (lines.executeStep()) {
+    const Cell amount = db::column(lines, 4);
+    const std::optional<double> value = amount ? numbers::readDecimal(*amount) : std::nullopt;
+    if (!value)
+      throw std::runtime_error(amount
+                                   ? "the amount \"" + std::string(*amount) + "\" of line " +
+                                         lines.getColumn(0).getString() + " is not a number"
+                                   : "line " + lines.getColumn(0).getString() + " has no amount");
+    balance += *value; // carried unrounded; only the shown balance is rounded
+    shown = numbers::numberText(numbers::roundAmount(balance));
+    sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
+                 db::column(lines, 3), amount, shown});
+  }
+}
+
+void linesByDate(const QString &text, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::linesByDate);
+  q.bind(1, db::containsPattern(text));
+  db::copyRows(q, sink);
+}
+
+} // namespace ledger
+
+namespace {
+
+std::vector<GridColumn> accountColumns() {
+  return {{QStringLiteral("id"), QStringLiteral("ID"), 45},
+          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
+          {QStringLiteral("ac_name"), QStringLiteral("Name"), 165}};
+}
+
+std::vector<GridColumn> ledgerColumns() {
+  return {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+          {QStringLiteral("date"), QStringLiteral("Date"), 85},
+          {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 80},
+          {QStringLiteral("description"), QStringLiteral("Description"), 200},
+          {QStringLiteral("amount"), QStringLiteral("Amount"), 140},
+          {QStringLiteral("bal"), QStringLiteral("Balance"), 110}};
+}
+
+} // namespace
+
+ledgerClass::ledgerClass(QWidget *window)
+    : QObject(window), window_(window),
+      frame_(new frame::FullSizeFrame(window, frame::kProductTitle, frame::ClockForm::B,
+                                      frame::Footer::TwoLines)) {
+  auto *layout = new QHBoxLayout(frame_->body());
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(10);
+  buildAccounts(frame_->body());
+  buildLedger(frame_->body());
+  buildRightPanel(frame_->body());
+  setTabOrder();
+
+  connect(btn_show, &QPushButton::clicked, this, &ledgerClass::show);
+  connect(btn_search, &QPushButton::clicked, this, &ledgerClass::search);
+  connect(var_search, &QLineEdit::returnPressed, this, &ledgerClass::search);
+  connect(chartac_Table, &RecordGrid::rowChosen, this, &ledgerClass::get_data);
+  connect(btn_excel, &QPushButton::clicked, this, &ledgerClass::save_treeview_to_excel);
+  connect(btn_show_transaction, &QPushButton::clicked, this, &ledgerClass::showTransaction);
+  connect(btn_filter, &QPushButton::clicked, this, &ledgerClass::filter);
+  connect(var_filter, &QLineEdit::returnPressed, this, &ledgerClass::filter);
+  var_search->setFocus();
+
+  show();
+  update_date_time();
+}
+
+void ledgerClass::buildAccounts(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(300);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  v->addWidget(frame::titleBar(QStringLiteral("All Accounts"), panel));
+
+  auto *box = new QGroupBox(panel);
+  auto *g = new QGridLayout(box);
+  g->setContentsMargins(6, 6, 6, 6);
+  var_search = form::entry(QStringLiteral("var_search"), box);
+  btn_show = form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), box);
+  btn_show->setAccessibleDescription(QStringLiteral("List every account"));
+  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
+  g->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), box), 0, 0, 1, 2);
+  g->addWidget(btn_show, 0, 2);
+  g->addWidget(form::caption(QStringLiteral("Account Name"), var_search, box), 1, 0);
+  g->addWidget(var_search, 1, 1);
+  g->addWidget(btn_search, 1, 2);
+  v->addWidget(box);
+
+  chartac_Table = new RecordGrid(QStringLiteral("chartac_Table"), accountColumns(), panel);
+  chartac_Table->setAccessibleName(QStringLiteral("All Accounts"));
+  v->addWidget(chartac_Table, 1);
+  body->layout()->addWidget(panel);
+}
+
+void ledgerClass::buildLedger(QWidget *body) {
+  auto *panel = new QWidget(body);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+
+  auto *box = new QGroupBox(QStringLiteral("Period and Accont"), panel);
+  auto *g = new QGridLayout(box);
+  g->setContentsMargins(8, 8, 8, 8);
+  g->setHorizontalSpacing(8);
+  var_year = form::entry(QStringLiteral("var_year"), box);
+  var_month = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), box);
+  var_yearto = form::entry(QStringLiteral("var_yearto"), box);
+  var_monthto = form::dropDown(QStringLiteral("var_monthto"), form::monthChoices(), box);
+  var_monthto->setAccessibleName(QStringLiteral("To Month")); // it has no caption on screen
+  var_ac_code = form::entry(QStringLiteral("var_ac_code"), box, true);
+  var_ac_name = form::entry(QStringLiteral("var_ac_name"), box, true);
+  for (QLineEdit *e : {var_year, var_yearto})
+    e->setFixedWidth(80);
+  g->addWidget(form::caption(QStringLiteral("Year"), var_year, box), 0, 0);
+  g->addWidget(var_year, 0, 1);
+  g->addWidget(form::caption(QStringLiteral("Month"), var_month, box), 0, 2);
+  g->addWidget(var_month, 0, 3);
+  g->addWidget(form::caption(QStringLiteral("To Year"), var_yearto, box), 0, 4);
+  g->addWidget(var_yearto, 0, 5);
+  g->addWidget(var_monthto, 0, 6);
+  g->addWidget(form::caption(QStringLiteral("A/c Code"), var_ac_code, box), 1, 0);
+  g->addWidget(var_ac_code, 1, 1);
+  g->addWidget(form::caption(QStringLiteral("Name"), var_ac_name, box), 1, 2);
+  g->addWidget(var_ac_name, 1, 3, 1, 4);
+  g->setColumnStretch(7, 1);
+  v->addWidget(box);
+
+  v->addWidget(frame::titleBar(QStringLiteral("Ledger"), panel));
+  TransactionTable = new RecordGrid(QStringLiteral("TransactionTable"), ledgerColumns(), panel);
+  TransactionTable->setAccessibleName(QStringLiteral("Ledger"));
+  v->addWidget(TransactionTable, 1);
+
+  auto *saveRow = new QHBoxLayout;
+  btn_excel = form::button(QStringLiteral("btn_excel"), QStringLiteral("Save to Excel"), panel);
+  status_label = new QLabel(panel);
+  status_label->setObjectName(QStringLiteral("status_label"));
+  saveRow->addWidget(btn_excel);
+  saveRow->addWidget(status_label, 1);
+  v->addLayout(saveRow);
+  body->layout()->addWidget(panel);
+  qobject_cast<QHBoxLayout *>(body->layout())->setStretchFactor(panel, 1);
+}
+
+void ledgerClass::buildRightPanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(300);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
+  v->addWidget(pad_, 0, Qt::AlignHCenter);
+
+  auto *box = new QGroupBox(panel);
+  auto *g = new QGridLayout(box);
+  g->setContentsMargins(6, 6, 6, 6);
+  btn_show_transaction =
+      form::button(QStringLiteral("btn_show_transaction"), QStringLiteral("Show All"), box);
+  btn_show_transaction->setAccessibleDescription(QStringLiteral("Show the ledger again"));
+  var_filter = form::entry(QStringLiteral("var_filter"), box);
+  btn_filter = form::button(QStringLiteral("btn_filter"), QStringLiteral("Filter"), box);
+  g->addWidget(frame::greenCaption(QStringLiteral("Filter Transaction | By Date"), box), 0, 0, 1,
+               2);
+  g->addWidget(btn_show_transaction, 0, 2);
+  g->addWidget(form::caption(QStringLiteral("Date"), var_filter, box), 1, 0);
+  g->addWidget(var_filter, 1, 1);
+  g->addWidget(btn_filter, 1, 2);
+  v->addWidget(box);
+  v->addStretch(1);
+  body->layout()->addWidget(panel);
+}
+
+void ledgerClass::setTabOrder() {
+  // Reading order: header, left panel, the period box, the ledger, then the right panel.
+  QWidget *const chain[] = {frame_->logoutButton(),
+                            btn_show,
+                            var_search,
+                            btn_search,
+                            chartac_Table,
+                            var_year,
+                            var_month,
+                            var_yearto,
+                            var_monthto,
+                            var_ac_code,
+                            var_ac_name,
+                            TransactionTable,
+                            btn_excel,
+                            pad_->display(),
+                            btn_show_transaction,
+                            var_filter,
+                            btn_filter};
+  for (std::size_t i = 1; i < std::size(chain); ++i)
+    QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+std::optional<ledger::Period> ledgerClass::currentPeriod() const {
+  return ledger::period(var_year->text(), var_month->currentText(), var_yearto->text(),
+                        var_monthto->currentText());
+}
+
+void ledgerClass::show() {
+  try {
+    BusyCursor busy;
+    RecordModel::Batch batch(*chartac_Table->records());
+    chartac_Table->records()->clear();
+    db::allAccounts(*chartac_Table->records());
+  } catch (const std::exception &e) {
+    db::reportError(window_, e);
+  }
+}
+
+void ledgerClass::search() {
+  const QString text = var_search->text();
+  if (text.isEmpty()) {
+    dialogs::error(window_, QStringLiteral("Search input should be required"));
+    return;
+  }
+  try {
+    RecordTable found;
+    {
+      BusyCursor busy;
+      db::accountsByName(text, found);
+    }
+    if (found.rowCount() == 0) {
+      dialogs::error(window_, QStringLiteral("No record found"));
+      return;
+    }
+    chartac_Table->records()->replace(std::move(found));
+  } catch (const std::exception &e) {
+    db::reportError(window_, e);
+  }
+}
+
+void ledgerClass::get_data() {
+  const QModelIndex current = chartac_Table->currentIndex();
+  if (!current.isValid())
+    return;
+  const QStringList row = chartac_Table->records()->rowTexts(current.row());
+  var_ac_code->setText(row.value(1));
+  var_ac_name->setText(row.value(2));
+  showTransaction();
+}
+
+void ledgerClass::showTransaction() {
+  if (!currentPeriod())
+    return;
+  showledger();
+}
+
+void ledgerClass::showledger() {
+  const std::optional<ledger::Period> period = currentPeriod();
+  if (!period)
+    return;
+  try {
+    BusyCursor busy;
+    RecordModel::Batch batch(*TransactionTable->records());
+    ledger::accountLedger(db::utf8(var_ac_code->text()), *period, *TransactionTable->records());
+  } catch (const std::exception &e) {
+    db::reportError(window_, e);
+  }
+}
+
+void ledgerClass::filter() {
+  const QString text = var_filter->text();
+  if (text.isEmpty()) {
+    dialogs::error(window_, QStringLiteral("Filter input should be required"));
+    return;
+  }
+  try {
+    RecordTable found;
+    {
+      BusyCursor busy;
+      ledger::linesByDate(text, found);
+    }
+    if (found.rowCount() == 0) {
+      dialogs::error(window_, QStringLiteral("No record found"));
+      return;
+    }
+    TransactionTable->records()->replace(std::move(found));
+  } catch (const std::exception &e) {
+    db::reportError(window_, e);
+  }
+}
+
+void ledgerClass::save_treeview_to_excel() {
+  ::save_treeview_to_excel(TransactionTable, window_, status_label);
+}
+
+void ledgerClass::get_input(const QString &key) { pad_->get_input(key); }
+void ledgerClass::clear_cal() { pad_->clear_cal(); }
+void ledgerClass::perform_cal() { pad_->perform_cal(); }
+void ledgerClass::update_date_time() { frame_->update_date_time(); }
+void ledgerClass::logout() { frame_->logout(); }

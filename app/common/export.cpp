@@ -70,6 +70,10 @@ bool writerKeeps(double v) {
 } // namespace
 
 std::optional<double> numberCell(std::string_view text) {
+  // Number text always has a point or an exponent: ids, dates and codes leave here.
+  if (text.empty() || text.find_first_of(".e") == std::string_view::npos ||
+      !(text.front() == '-' || (text.front() >= '0' && text.front() <= '9')))
+    return std::nullopt;
   const std::optional<double> v = numbers::readDecimal(text);
   if (!v || numbers::numberText(*v) != text || !writerKeeps(*v))
     return std::nullopt;

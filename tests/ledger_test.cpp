@@ -1,0 +1,488 @@
+// The ledger account: the ledger computation on a small fixture, and the screen driven as a
+// user drives it.
+#include "ledger.h"
+
+#include "frame.h"
+#include "grid.h"
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Lines inserted straight into the file, as another program or an older version may have left
+// them. Ids 4 and 5 share a date and the index orders them by amount text ("-1.0" < "5.0"), so
+// only an explicit id order lists 4 first.
+const char *kFixture = R"sql(
+INSERT INTO chartac (id, ac_id, ac_name, ac_type, statement_type)
+  VALUES (25, '0150', 'Petty Cash', 'Current Assets', 'Balance Sheet');
+INSERT INTO gl_tran (id, ac_id, date, jr_no, description, amount) VALUES
+  (1, '1100', '20231215', 'JR1', 'opening', '60.0'),
+  (2, '1100', '20231220', 'JR2', 'top up', '40.0'),
+  (3, '1100', '20240101', 'JR3', 'on the first day', '-30.0'),
+  (4, '1100', '20240315', 'JR4', 'same day, first', '5.0'),
+  (5, '1100', '20240315', 'JR5', 'same day, second', '-1.0'),
+  (6, '1100', '20240328', 'JR6', 'last day', '12.5'),
+  (7, '1100', '20240401', 'JR7', 'after the period', '99.0'),
+  (8, '1200', '20240310', 'JR8', 'bank', '-100.0'),
+  (9, '0150', '20240305', '007', '  petty', '7.25'),
+  (10, '1300', '20231201', 'JR10', 'a', '0.1'),
+  (11, '1300', '20231202', 'JR11', 'b', '0.2'),
+  (12, '1300', '20240102', 'JR12', 'c', '0.004'),
+  (13, '1300', '20240103', 'JR13', 'd', '0.004'),
+  (14, '1400', '20231201', 'JR14', 'whole', '100'),
+  (15, '1400', '20231202', 'JR15', 'whole', '50'),
+  (16, '1400', '20240201', 'JR16', 'part', '12.5');
+)sql";
+
+Rows ledgerRows(const std::string &code, const char *y, const char *m, const char *yt,
+                const char *mt) {
+  VectorSink sink;
+  const auto period = ledger::period(QString::fromLatin1(y), QString::fromLatin1(m),
+                                     QString::fromLatin1(yt), QString::fromLatin1(mt));
+  if (!period)
+    throw std::runtime_error("incomplete period");
+  ledger::accountLedger(code, *period, sink);
+  return sink.texts(6);
+}
+
+class LedgerData : public ::testing::Test {
+protected:
+  void SetUp() override { sqlExec(kFixture); }
+  TempWorkdir dir;
+};
+
+TEST_F(LedgerData, GoldenLedgers) {
+  const struct {
+    const char *name;
+    std::string code;
+    const char *y, *m, *yt, *mt;
+    Rows expected;
+  } cases[] = {
+      {"brought forward, a line on the start, one date in id order, the last day included",
+       "1100",
+       "2024",
+       "01",
+       "2024",
+       "03",
+       {{"", "", "", "b/f", "100.0", "100.0"},
+        {"3", "20240101", "JR3", "on the first day", "-30.0", "70.0"},
+        {"4", "20240315", "JR4", "same day, first", "5.0", "75.0"},
+        {"5", "20240315", "JR5", "same day, second", "-1.0", "74.0"},
+        {"6", "20240328", "JR6", "last day", "12.5", "86.5"}}},
+      {"no earlier line",
+       "1100",
+       "2023",
+       "12",
+       "2023",
+       "12",
+       {{"", "", "", "b/f", "", "0.0"},
+        {"1", "20231215", "JR1", "opening", "60.0", "60.0"},
+        {"2", "20231220", "JR2", "top up", "40.0", "100.0"}}},
+      {"a period that ends before it starts",
+       "1100",
+       "2024",
+       "03",
+       "2024",
+       "01",
+       {{"", "", "", "b/f", "70.0", "70.0"}}},
+      {"the sum as the database gives it; the balance carried unrounded, shown rounded",
+       "1300",
+       "2024",
+       "01",
+       "2024",
+       "01",
+       {{"", "", "", "b/f", "0.30000000000000004", "0.3"},
+        {"12", "20240102", "JR12", "c", "0.004", "0.3"},
+        {"13", "20240103", "JR13", "d", "0.004", "0.31"}}},
+      {"whole-number amounts sum to an integer",
+       "1400",
+       "2024",
+       "01",
+       "2024",
+       "12",
+       {{"", "", "", "b/f", "150.0", "150.0"},
+        {"16", "20240201", "JR16", "part", "12.5", "162.5"}}},
+      {"a code with a leading zero",
+       "0150",
+       "2024",
+       "03",
+       "2024",
+       "03",
+       {{"", "", "", "b/f", "", "0.0"}, {"9", "20240305", "007", "  petty", "7.25", "7.25"}}},
+      {"no account chosen", "", "2024", "01", "2024", "12", {{"", "", "", "b/f", "", "0.0"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ledgerRows(c.code, c.y, c.m, c.yt, c.mt), c.expected);
+  }
+}
+
+TEST(LedgerPeriod, IncompleteUntilBothYearsAndMonthsAreGiven) {
+  const struct {
+    const char *y, *m, *yt, *mt;
+  } incomplete[] = {
+      {"", "01", "2024", "03"},
+      {"2024", "Select", "2024", "03"},
+      {"2024", "01", "", "03"},
+      {"2024", "01", "2024", "Select"},
+  };
+  for (const auto &c : incomplete) {
+    SCOPED_TRACE(std::string(c.y) + "/" + c.m + " - " + c.yt + "/" + c.mt);
+    EXPECT_FALSE(ledger::period(QString::fromLatin1(c.y), QString::fromLatin1(c.m),
+                                QString::fromLatin1(c.yt), QString::fromLatin1(c.mt)));
+  }
+  // Years are taken as typed.
+  const auto p = ledger::period(QStringLiteral("24"), QStringLiteral("02"), QStringLiteral("x"),
+                                QStringLiteral("11"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->start, "240201");
+  EXPECT_EQ(p->end, "x1128");
+}
+
+TEST_F(LedgerData, AmountThatIsNoNumberEndsTheListingAndKeepsTheRowsBefore) {
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, jr_no, description, amount) VALUES"
+          " (20, '1500', '20240101', 'J', 'good', '10.0'),"
+          " (21, '1500', '20240102', 'J', 'bad', '12,50'),"
+          " (22, '1500', '20240103', 'J', 'never shown', '5.0')");
+  VectorSink sink;
+  try {
+    ledger::accountLedger("1500", {"20240101", "20241228"}, sink);
+    FAIL() << "no failure";
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(), "the amount \"12,50\" of line 21 is not a number");
+  }
+  const Rows expected{{"", "", "", "b/f", "", "0.0"},
+                      {"20", "20240101", "J", "good", "10.0", "10.0"}};
+  EXPECT_EQ(sink.texts(6), expected);
+}
+
+TEST_F(LedgerData, FailedBroughtForwardLeavesTheSinkAlone) {
+  sqlExec("DROP TABLE gl_tran");
+  VectorSink sink;
+  sink.addRow({"kept"});
+  EXPECT_THROW(ledger::accountLedger("1100", {"20240101", "20241228"}, sink), SQLite::Exception);
+  EXPECT_EQ(sink.texts(), Rows{{"kept"}});
+}
+
+TEST_F(LedgerData, DateFilterListsEveryAccountInIdOrder) {
+  VectorSink sink;
+  ledger::linesByDate(QStringLiteral("202403"), sink);
+  const Rows expected{{"4", "20240315", "JR4", "same day, first", "5.0"},
+                      {"5", "20240315", "JR5", "same day, second", "-1.0"},
+                      {"6", "20240328", "JR6", "last day", "12.5"},
+                      {"8", "20240310", "JR8", "bank", "-100.0"},
+                      {"9", "20240305", "007", "  petty", "7.25"}};
+  EXPECT_EQ(sink.texts(), expected);
+}
+
+TEST_F(LedgerData, QueriesReadTheCoveringIndexes) {
+  // The brought-forward sum must come from the index alone and the period as one range of it.
+  const auto plan = [](const std::string &q) {
+    std::string all;
+    for (const auto &row : sqlRows("EXPLAIN QUERY PLAN " + q))
+      all += row.back() + "\n";
+    return all;
+  };
+  EXPECT_NE(plan("SELECT SUM(amount) FROM gl_tran WHERE ac_id = '1100' AND date < '20240101'")
+                .find("COVERING INDEX gl_tran_ac_date_amount"),
+            std::string::npos);
+  EXPECT_NE(plan("SELECT id, date, jr_no, description, amount FROM gl_tran WHERE ac_id = '1100'"
+                 " AND date >= '20240101' AND date <= '20240328' ORDER BY date, id")
+                .find("INDEX gl_tran_ac_date_amount (ac_id=? AND date>? AND date<?)"),
+            std::string::npos);
+}
+
+// The screen.
+
+class LedgerScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    sqlExec(kFixture);
+    screen = new ledgerClass(window.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  QWidget *w() const { return window.get(); }
+  RecordGrid *picker() const { return ui::find<RecordGrid>(w(), QStringLiteral("chartac_Table")); }
+  RecordGrid *ledgerGrid() const {
+    return ui::find<RecordGrid>(w(), QStringLiteral("TransactionTable"));
+  }
+  void setPeriod(const QString &y, const QString &m, const QString &yt, const QString &mt) {
+    ui::type(w(), QStringLiteral("var_year"), y);
+    ui::choose(w(), QStringLiteral("var_month"), m);
+    ui::type(w(), QStringLiteral("var_yearto"), yt);
+    ui::choose(w(), QStringLiteral("var_monthto"), mt);
+  }
+  /// The picker row of the account with this code.
+  int accountRow(const QString &code) const {
+    for (int r = 0; r < picker()->records()->rowCount(); ++r)
+      if (picker()->records()->text(r, 1) == code)
+        return r;
+    throw std::runtime_error("no account " + code.toStdString());
+  }
+  std::vector<QStringList> ledgerShown() const { return ui::rows(ledgerGrid()); }
+
+  TempWorkdir dir;
+  DialogRecorder dialogs;
+  ui::Window window;
+  ledgerClass *screen = nullptr;
+};
+
+TEST_F(LedgerScreen, OpensWithTheChartAndAnEmptyLedger) {
+  EXPECT_EQ(w()->windowTitle(), "Brenvik Account");
+  EXPECT_EQ(w()->size(), QSize(1350, 700));
+  EXPECT_EQ(picker()->records()->rowCount(), 25);
+  EXPECT_EQ(ui::row(picker(), 0), (QStringList{"1", "1100", "Cash on Hand"}));
+  EXPECT_EQ(ui::row(picker(), 24), (QStringList{"25", "0150", "Petty Cash"}));
+  EXPECT_EQ(picker()->records()->columnIds(), (QStringList{"id", "ac_id", "ac_name"}));
+  EXPECT_EQ(ledgerGrid()->records()->columnIds(),
+            (QStringList{"id", "date", "jr_no", "description", "amount", "bal"}));
+  EXPECT_EQ(ledgerGrid()->records()->rowCount(), 0);
+  EXPECT_EQ(ui::find<QLabel>(w(), QStringLiteral("status_label"))->text(), "");
+  EXPECT_TRUE(ui::find<QLabel>(w(), QStringLiteral("lbl_clock"))
+                  ->text()
+                  .startsWith(QStringLiteral("Welcome to Brenvik Account\t\t Date: ")));
+  EXPECT_EQ(QApplication::focusWidget(), ui::find<QLineEdit>(w(), QStringLiteral("var_search")));
+  dialogs.expectNone();
+}
+
+TEST_F(LedgerScreen, ClickingAnAccountShowsItsLedger) {
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("03"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("0150")));
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_code")), "0150");
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_name")), "Petty Cash");
+  const std::vector<QStringList> expected{{"", "", "", "b/f", "", "0.0"},
+                                          {"9", "20240305", "007", "  petty", "7.25", "7.25"}};
+  EXPECT_EQ(ledgerShown(), expected);
+
+  ui::clickRow(picker(), accountRow(QStringLiteral("1100")));
+  EXPECT_EQ(ledgerGrid()->records()->rowCount(), 5);
+  EXPECT_EQ(ui::row(ledgerGrid(), 4),
+            (QStringList{"6", "20240328", "JR6", "last day", "12.5", "86.5"}));
+  dialogs.expectNone();
+}
+
+TEST_F(LedgerScreen, IncompletePeriodFillsTheAccountAndKeepsTheGridSilently) {
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("03"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1100")));
+  const std::vector<QStringList> before = ledgerShown();
+  ASSERT_EQ(before.size(), 5u);
+
+  const struct {
+    const char *y, *m, *yt, *mt;
+  } incomplete[] = {{"", "01", "2024", "03"},
+                    {"2024", "Select", "2024", "03"},
+                    {"2024", "01", "", "03"},
+                    {"2024", "01", "2024", "Select"}};
+  for (const auto &c : incomplete) {
+    SCOPED_TRACE(std::string(c.y) + "/" + c.m + " - " + c.yt + "/" + c.mt);
+    ui::type(w(), QStringLiteral("var_ac_code"), QString());
+    setPeriod(QString::fromLatin1(c.y), QString::fromLatin1(c.m), QString::fromLatin1(c.yt),
+              QString::fromLatin1(c.mt));
+    ui::clickRow(picker(), accountRow(QStringLiteral("1200")));
+    EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_code")), "1200");
+    EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_name")), "Cash at Bank");
+    EXPECT_EQ(ledgerShown(), before);
+    ui::click(w(), QStringLiteral("btn_show_transaction"));
+    EXPECT_EQ(ledgerShown(), before);
+    dialogs.expectNone();
+  }
+}
+
+TEST_F(LedgerScreen, AmountThatIsNoNumberShowsTheErrorAndKeepsTheRowsBefore) {
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, jr_no, description, amount) VALUES"
+          " (20, '1500', '20240101', 'J', 'good', '10.0'),"
+          " (21, '1500', '20240102', 'J', 'bad', NULL),"
+          " (22, '1500', '20240103', 'J', 'never shown', '5.0')");
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("12"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1500")));
+  dialogs.expectOne(QStringLiteral("Error"),
+                    QStringLiteral("Error due to : line 21 has no amount"));
+  const std::vector<QStringList> expected{{"", "", "", "b/f", "", "0.0"},
+                                          {"20", "20240101", "J", "good", "10.0", "10.0"}};
+  EXPECT_EQ(ledgerShown(), expected);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LedgerScreen, DateFilterOverAllAccountsAndBack) {
+  ui::click(w(), QStringLiteral("btn_filter"));
+  dialogs.expectOne(QStringLiteral("Error"), QStringLiteral("Filter input should be required"));
+
+  ui::type(w(), QStringLiteral("var_filter"), QStringLiteral("202403"));
+  ui::click(w(), QStringLiteral("btn_filter"));
+  const std::vector<QStringList> march{{"4", "20240315", "JR4", "same day, first", "5.0", ""},
+                                       {"5", "20240315", "JR5", "same day, second", "-1.0", ""},
+                                       {"6", "20240328", "JR6", "last day", "12.5", ""},
+                                       {"8", "20240310", "JR8", "bank", "-100.0", ""},
+                                       {"9", "20240305", "007", "  petty", "7.25", ""}};
+  EXPECT_EQ(ledgerShown(), march);
+
+  ui::type(w(), QStringLiteral("var_filter"), QStringLiteral("1999"));
+  QTest::keyClick(ui::find<QLineEdit>(w(), QStringLiteral("var_filter")), Qt::Key_Return);
+  dialogs.expectOne(QStringLiteral("Error"), QStringLiteral("No record found"));
+  EXPECT_EQ(ledgerShown(), march);
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_filter")), "1999");
+
+  // Show All of the filter does nothing while the period is incomplete, and otherwise brings
+  // back the chosen account's ledger.
+  ui::click(w(), QStringLiteral("btn_show_transaction"));
+  EXPECT_EQ(ledgerShown(), march);
+  setPeriod(QStringLiteral("2023"), QStringLiteral("12"), QStringLiteral("2023"),
+            QStringLiteral("12"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1300")));
+  ui::type(w(), QStringLiteral("var_filter"), QStringLiteral("202403"));
+  ui::click(w(), QStringLiteral("btn_filter"));
+  EXPECT_EQ(ledgerShown(), march);
+  ui::click(w(), QStringLiteral("btn_show_transaction"));
+  const std::vector<QStringList> december{{"", "", "", "b/f", "", "0.0"},
+                                          {"10", "20231201", "JR10", "a", "0.1", "0.1"},
+                                          {"11", "20231202", "JR11", "b", "0.2", "0.3"}};
+  EXPECT_EQ(ledgerShown(), december);
+  dialogs.expectNone();
+}
+
+TEST_F(LedgerScreen, AccountSearch) {
+  ui::click(w(), QStringLiteral("btn_search"));
+  dialogs.expectOne(QStringLiteral("Error"), QStringLiteral("Search input should be required"));
+
+  ui::type(w(), QStringLiteral("var_search"), QStringLiteral("cash"));
+  QTest::keyClick(ui::find<QLineEdit>(w(), QStringLiteral("var_search")), Qt::Key_Return);
+  const std::vector<QStringList> cash{
+      {"1", "1100", "Cash on Hand"}, {"2", "1200", "Cash at Bank"}, {"25", "0150", "Petty Cash"}};
+  EXPECT_EQ(ui::rows(picker()), cash);
+
+  ui::type(w(), QStringLiteral("var_search"), QStringLiteral("nothing like it"));
+  ui::click(w(), QStringLiteral("btn_search"));
+  dialogs.expectOne(QStringLiteral("Error"), QStringLiteral("No record found"));
+  EXPECT_EQ(ui::rows(picker()), cash);
+
+  ui::click(w(), QStringLiteral("btn_show"));
+  EXPECT_EQ(picker()->records()->rowCount(), 25);
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_search")), "nothing like it");
+  dialogs.expectNone();
+}
+
+TEST_F(LedgerScreen, SaveToExcelWritesTheLedgerGrid) {
+  setPeriod(QStringLiteral("2023"), QStringLiteral("12"), QStringLiteral("2023"),
+            QStringLiteral("12"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1100")));
+  auto *status = ui::find<QLabel>(w(), QStringLiteral("status_label"));
+
+  dialogs.answerSave(QString());
+  ui::click(w(), QStringLiteral("btn_excel"));
+  std::vector<Box> boxes = dialogs.take();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Please choose a location to save the file.");
+  EXPECT_EQ(boxes[1].window, w());
+  EXPECT_EQ(status->text(), "");
+
+  const QString path = dir.file(QStringLiteral("ledger.xlsx"));
+  dialogs.answerSave(path);
+  ui::click(w(), QStringLiteral("btn_excel"));
+  boxes = dialogs.take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Save Treeview Data");
+  EXPECT_EQ(status->text(), "File saved: " + path);
+
+  QProcess reader;
+  reader.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput())
+                              .object()
+                              .value(QStringLiteral("rows"))
+                              .toArray();
+  ASSERT_EQ(rows.size(), 4);
+  QStringList ids;
+  for (const QJsonValue &c : rows[0].toArray())
+    ids << c.toArray()[1].toString();
+  EXPECT_EQ(ids, (QStringList{"id", "date", "jr_no", "description", "amount", "bal"}));
+  EXPECT_EQ(rows[1].toArray()[3].toArray()[1].toString(), "b/f");
+  EXPECT_EQ(rows[3].toArray()[5].toArray()[1].toDouble(), 100.0);
+}
+
+TEST_F(LedgerScreen, KeyboardReadingOrderAndEnterOnAnAccount) {
+  const QStringList expected{
+      "btn_logout",  "btn_show",         "var_search", "btn_search",    "chartac_Table",
+      "var_year",    "var_month",        "var_yearto", "var_monthto",   "var_ac_code",
+      "var_ac_name", "TransactionTable", "btn_excel",  "var_cal_input", "btn_show_transaction",
+      "var_filter",  "btn_filter"};
+  QStringList chain;
+  QWidget *first = ui::find<QWidget>(w(), QStringLiteral("btn_logout"));
+  QWidget *at = first;
+  do {
+    if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && !at->objectName().isEmpty())
+      chain << at->objectName();
+    at = at->nextInFocusChain();
+  } while (at != first && chain.size() < 100);
+  EXPECT_EQ(chain, expected);
+
+  const struct {
+    const char *field, *caption;
+  } captions[] = {{"var_search", "Account Name"}, {"var_year", "Year"},
+                  {"var_month", "Month"},         {"var_yearto", "To Year"},
+                  {"var_ac_code", "A/c Code"},    {"var_ac_name", "Name"},
+                  {"var_filter", "Date"}};
+  for (const auto &c : captions)
+    EXPECT_EQ(ui::find<QWidget>(w(), QString::fromLatin1(c.field))->accessibleName(), c.caption);
+
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("03"));
+  picker()->setFocus();
+  picker()->setCurrentIndex(picker()->model()->index(accountRow(QStringLiteral("1100")), 0));
+  QTest::keyClick(picker(), Qt::Key_Return);
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_code")), "1100");
+  EXPECT_EQ(ledgerGrid()->records()->rowCount(), 5);
+
+  // A row click on the ledger grid does nothing.
+  const std::vector<QStringList> before = ledgerShown();
+  ui::clickRow(ledgerGrid(), 1);
+  EXPECT_EQ(ledgerShown(), before);
+  EXPECT_EQ(ui::text(w(), QStringLiteral("var_ac_code")), "1100");
+  dialogs.expectNone();
+}
+
+TEST_F(LedgerScreen, LogoutClosesThisWindowOnly) {
+  ui::click(w(), QStringLiteral("btn_logout"));
+  ui::settle();
+  EXPECT_FALSE(window.alive());
+}
+
+TEST(LedgerScreenNoDatabase, OpensAndReportsTheMissingTables) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  DialogRecorder dialogs;
+  ui::Window window;
+  new ledgerClass(window.get());
+  const std::vector<Box> boxes = dialogs.take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error due to : no such table: chartac");
+  // The clock runs after the failed opening query.
+  EXPECT_TRUE(ui::find<QLabel>(window.get(), QStringLiteral("lbl_clock"))
+                  ->text()
+                  .contains(QStringLiteral("Date: ")));
+  EXPECT_FALSE(ui::find<QLabel>(window.get(), QStringLiteral("lbl_clock"))
+                   ->text()
+                   .contains(QStringLiteral("dd-mm-yyyy")));
+}
+
+} // namespace
