@@ -44,9 +44,9 @@ constexpr const char *linesOfDate =
 constexpr const char *linesMatchingDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date LIKE ? ORDER BY id";
-// Both aggregates read the (date, amount) index alone. total() never overflows on whole
-// amounts left by older files, where sum() would fail.
-constexpr const char *balance = "SELECT count(*), total(amount) FROM gl_tran";
+// Both read the (date, amount) index alone. total() never overflows on whole amounts left by
+// older files, where sum() would fail.
+constexpr const char *balance = "SELECT EXISTS (SELECT 1 FROM gl_tran), total(amount) FROM gl_tran";
 constexpr const char *dateSums =
     "SELECT date, round(total(amount)) FROM gl_tran GROUP BY date ORDER BY date";
 } // namespace sql
@@ -312,8 +312,8 @@ QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
   buttons->addWidget(btn_show);
   inner->addLayout(buttons);
   AccountTable = new RecordGrid(QStringLiteral("AccountTable"),
-                                {{QStringLiteral("id"), QStringLiteral("ID"), 40},
-                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 75},
+                                {{QStringLiteral("id"), QStringLiteral("ID"), 35},
+                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
                                  {QStringLiteral("ac_name"), QStringLiteral("Name"), 160}},
                                 p);
   AccountTable->setAccessibleName(QStringLiteral("All Accounts"));
