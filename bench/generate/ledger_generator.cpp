@@ -31,11 +31,9 @@ constexpr const char *chart = "SELECT ac_id, ac_name, ac_type FROM chartac ORDER
 constexpr const char *insertLine =
     "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount, description,"
     " txt1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char *dropDateIndex = "DROP INDEX IF EXISTS gl_tran_date_amount";
-constexpr const char *dropAccountIndex = "DROP INDEX IF EXISTS gl_tran_ac_date_amount";
-constexpr const char *countIndexes =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gl_tran'"
-    " AND sql IS NOT NULL";
+constexpr const char *glTranIndexes =
+    "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"
+    " ORDER BY name";
 } // namespace sql
 
 struct AddedAccount {
@@ -257,6 +255,23 @@ private:
   std::string buf_;
 };
 
+std::vector<std::string> indexNames(SQLite::Database &db) {
+  SQLite::Statement q(db, sql::glTranIndexes);
+  q.bind(1, "gl_tran");
+  std::vector<std::string> names;
+  while (q.executeStep())
+    names.push_back(q.getColumn(0).getString());
+  return names;
+}
+
+// An index name can only be spliced into DDL, not bound; it comes from the file itself.
+std::string quotedName(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name)
+    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 } // namespace
 
 Summary generate(const Options &o) {
@@ -269,10 +284,9 @@ Summary generate(const Options &o) {
   schema::initialise(db, o.password);
   // Building the indexes once after the rows is several times faster than keeping them up to
   // date row by row; they are made again below by the same schema code.
-  db.exec(sql::dropDateIndex);
-  db.exec(sql::dropAccountIndex);
-  if (db.execAndGet(sql::countIndexes).getInt() != 0)
-    throw std::runtime_error("gl_tran has an index this generator does not know");
+  const std::vector<std::string> indexes = indexNames(db);
+  for (const std::string &name : indexes)
+    db.exec("DROP INDEX " + quotedName(name));
   {
     SQLite::Statement add(db, sql::insertAccount);
     for (const AddedAccount &a : kAddedAccounts) {
@@ -386,7 +400,8 @@ Summary generate(const Options &o) {
     const std::string monthText = twoDigits(month);
     const std::string dayText = twoDigits(day);
     const std::string date = yearText + monthText + dayText;
-    // Bank lines more than two months before the end have mostly been ticked off.
+    // Bank lines more than two months before the end have been ticked off but for a few stale
+    // cheques; of the last two months the bank has cleared less than half.
     const bool settled = post.dateIndex < datesCount - 56;
 
     std::vector<bool> cleared(post.lines.size(), false);
@@ -406,12 +421,12 @@ Summary generate(const Options &o) {
       insert.bind(10);
       if (*line.code == kBank) {
         ++summary.bankLines;
-        const auto roll = rng.below(100);
-        if (settled ? roll < 93 : roll < 40) {
+        const auto roll = rng.below(1000);
+        if (settled ? roll < 997 : roll < 400) {
           insert.bind(10, "x");
           cleared[i] = true;
           ++summary.ticked;
-        } else if (settled && roll < 95) {
+        } else if (roll % 2 == 0) {
           insert.bind(10, ""); // ticked once, then taken back
         }
       }
@@ -450,8 +465,8 @@ Summary generate(const Options &o) {
 
   if (o.indexes) {
     schema::createGlTran(db);
-    if (db.execAndGet(sql::countIndexes).getInt() != 2)
-      throw std::runtime_error("the indexes of gl_tran were not made");
+    if (indexNames(db) != indexes)
+      throw std::runtime_error("the indexes of gl_tran were not made again");
   }
   return summary;
 }

@@ -1,0 +1,78 @@
+// The bank reconciliation screen: Search for one month of the bank account.
+
+#include "bankrecon.h"
+#include "literal.h"
+#include "screen_helpers.h"
+
+namespace {
+
+using namespace bench;
+
+const std::string kBank = "1200";
+const std::string kStatementBalance = "1000.00";
+
+std::string lastMonth(std::int64_t lines) {
+  const std::string &d = facts(lines).lastDate;
+  return d.size() >= 6 ? d.substr(4, 2) : "12";
+}
+
+const bool registered = [] {
+  registerPerSize("bank_search/literal", Variant::Plain, [](benchmark::State &state, auto n) {
+    const std::string year = facts(n).lastYear, month = lastMonth(n);
+    for (auto _ : state) {
+      VectorSink grid;
+      std::string statement;
+      literal::bankSearch(kBank, year, month, kStatementBalance, grid, statement);
+      state.counters["rows"] = static_cast<double>(grid.rows.size());
+    }
+  });
+  registerPerSize("bank_search/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+    const std::string year = facts(n).lastYear, month = lastMonth(n);
+    for (auto _ : state) {
+      RecordTable grid;
+      bankrecon::StatementInput in;
+      const std::string start = bankrecon::monthStart(year, month);
+      in.monthEnd = bankrecon::monthEnd(year, month);
+      bankrecon::bankLines(kBank, start, in.monthEnd, grid, &in.outstanding);
+      in.accountName = bankrecon::accountName(kBank).value_or("");
+      in.bankBalance = kStatementBalance;
+      in.bookBalance = bankrecon::bookBalance(kBank, in.monthEnd);
+      std::string statement;
+      bankrecon::writeStatement(in, statement);
+      benchmark::DoNotOptimize(statement.size());
+      state.counters["rows"] = static_cast<double>(grid.rowCount());
+    }
+  });
+  registerPerSize(
+      "bank_search/screen", Variant::Indexed,
+      [](benchmark::State &state, auto n) {
+        const std::string year = n ? facts(n).lastYear : "2025", month = lastMonth(n);
+        ScreenWindow w;
+        bankreconClass screen(w.get());
+        w.showAndPaint();
+        type(w.get(), "var_ac_code", QString::fromStdString(kBank));
+        type(w.get(), "var_year", QString::fromStdString(year));
+        choose(w.get(), "var_month", QString::fromStdString(month));
+        type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+        for (auto _ : state) {
+          click(w.get(), "btn_search");
+          QApplication::processEvents();
+        }
+        noErrorBoxes(state);
+      },
+      true);
+  registerPerSize(
+      "bank_open/screen", Variant::Indexed,
+      [](benchmark::State &state, auto) {
+        for (auto _ : state) {
+          ScreenWindow w;
+          bankreconClass screen(w.get());
+          w.showAndPaint();
+        }
+        noErrorBoxes(state);
+      },
+      true);
+  return true;
+}();
+
+} // namespace

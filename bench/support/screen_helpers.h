@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bench_support.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+
+/// A top-level window for one screen, shown on the offscreen platform as the dashboard shows
+/// it; destroyed with the holder.
+class ScreenWindow {
+public:
+  ScreenWindow() : w_(std::make_unique<QWidget>()) {}
+  QWidget *get() const { return w_.get(); }
+  /// Shows the window and lets it paint once, as a user would see it.
+  void showAndPaint() {
+    w_->show();
+    QApplication::processEvents();
+  }
+
+private:
+  std::unique_ptr<QWidget> w_;
+};
+
+template <typename T> T *child(QWidget *root, const char *name) {
+  T *w = root->findChild<T *>(QString::fromLatin1(name));
+  if (!w)
+    throw std::runtime_error(std::string("no widget named ") + name);
+  return w;
+}
+
+inline void type(QWidget *root, const char *entry, const QString &text) {
+  child<QLineEdit>(root, entry)->setText(text);
+}
+inline void choose(QWidget *root, const char *dropDown, const QString &choice) {
+  auto *box = child<QComboBox>(root, dropDown);
+  const int i = box->findText(choice);
+  if (i < 0)
+    throw std::runtime_error("no choice " + choice.toStdString());
+  box->setCurrentIndex(i);
+}
+inline void click(QWidget *root, const char *button) { child<QPushButton>(root, button)->click(); }
+
+/// The highest line id of the ledger in the working directory (0 for none).
+inline long long maxLineId() {
+  SQLite::Database conn("brenvik.db", SQLite::OPEN_READONLY);
+  return conn.execAndGet("SELECT coalesce(max(id), 0) FROM gl_tran").getInt64();
+}
+
+/// Removes the lines a benchmark posted (every id above `above`), untimed.
+inline void removeLinesAbove(long long above) {
+  SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
+  SQLite::Statement q(conn, "DELETE FROM gl_tran WHERE id > ?");
+  q.bind(1, static_cast<std::int64_t>(above));
+  q.exec();
+}
+
+} // namespace bench
