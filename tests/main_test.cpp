@@ -6,6 +6,7 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -20,7 +21,19 @@ const QString kInvalid = QStringLiteral("Invalid USERNAME / PASSWORD");
 
 class Login : public ::testing::Test {
 protected:
-  Login() : login(new Login_System(root.get())) { root->show(); }
+  Login() : login(new Login_System(root.get())) {
+    root->show();
+    activate(root.get());
+  }
+
+  /// Shortcuts such as Enter act only in the active window, as on a desktop.
+  static void activate(QWidget *w) {
+    ui::settle(); // a window that just opened may still be taking the focus
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    ui::settle();
+    EXPECT_EQ(QApplication::activeWindow(), w);
+  }
 
   void fill(const QString &id, const QString &pass) {
     ui::type(root.get(), QStringLiteral("employee_id"), id);
@@ -93,6 +106,7 @@ TEST_F(Login, EnterAnywhereInTheLoginWindowLogsInAsEmployee) {
   EXPECT_EQ(screens(), QStringList{kJournal});
 
   fill(QStringLiteral("101"), QString());
+  activate(root.get()); // back to the login window, which the journal window took over from
   QTest::keyClick(login->passwordEntry(), Qt::Key_Enter);
   boxes.expectOne(QStringLiteral("Error"), QStringLiteral("All fields are required"));
   EXPECT_EQ(screens(), QStringList{kJournal});
@@ -103,6 +117,7 @@ TEST_F(Login, EnterInAnotherWindowDoesNotLogIn) {
   ui::Window other;
   auto *entry = new QLineEdit(other.get());
   other->show();
+  activate(other.get());
   QTest::keyClick(entry, Qt::Key_Return);
   EXPECT_EQ(screens(), QStringList{});
   EXPECT_FALSE(fieldsEmpty());

@@ -26,7 +26,6 @@ void applyPopup(QWidget *window) {
   window->setFixedSize(1040, 500);
   window->move(220, 130);
   whiteBackground(window);
-  window->setFocusPolicy(Qt::StrongFocus);
   window->setAttribute(Qt::WA_ShowWithoutActivating, false);
   // Take the focus as soon as the window is shown.
   QTimer::singleShot(0, window, [window] {

@@ -93,6 +93,8 @@ RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> column
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setWordWrap(false);
+  // Tab leaves the grid for the next control; the arrow keys move between rows.
+  setTabKeyNavigation(false);
   setAlternatingRowColors(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
