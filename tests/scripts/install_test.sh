@@ -50,9 +50,11 @@ libexecdir=$(cache_value CMAKE_INSTALL_LIBEXECDIR libexec)
 datadir=$(cache_value CMAKE_INSTALL_DATADIR share)
 version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 
+# The tree is moved after installing: the launcher must find its programs wherever it lands.
 prefix=$work/prefix
-env -u DESTDIR cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+env -u DESTDIR cmake --install "$build" --prefix "$work/staged" >"$work/install.log" 2>&1 ||
   die "cmake --install failed: $(cat "$work/install.log")"
+mv -- "$work/staged" "$prefix"
 
 # --- What is installed where ---------------------------------------------------------------
 for program in bookinit main; do
@@ -107,10 +109,10 @@ display=:$(head -n 1 "$work/display")
 
 # Runs the launcher as a user would with the given extra environment, waits for the login
 # window, and leaves the window's id in $window and the launcher's (then main's) pid in $app.
+launcher=$prefix/$bindir/brenvik
 launch() {
   env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD HOME="$work/home" \
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" "$prefix/$bindir/brenvik" \
-    >"$work/launch.log" 2>&1 &
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" "$launcher" >"$work/launch.log" 2>&1 &
   app=$!
   pids+=("$app")
   window=
@@ -151,14 +153,21 @@ if command -v xprop >/dev/null; then
 fi
 quit
 
-# A later run keeps the ledger and the pictures link it finds.
+# A later run keeps the ledger, and mends a pictures link left by an installation since removed.
 sql "$folder/brenvik.db" "INSERT INTO gl_tran (ac_id, amount) VALUES ('1100', '12.5')" >/dev/null
+ln -sfn -- "$work/removed/share/brenvik/images" "$folder/images"
 launch
 [ "$(sql "$folder/brenvik.db" "SELECT count(*) FROM gl_tran WHERE amount = '12.5'")" = 1 ] ||
   fail "a later run replaced the existing ledger"
+[ "$(readlink -f -- "$folder/images")" = "$(readlink -f -- "$prefix/$datadir/brenvik/images")" ] ||
+  fail "a later run left $folder/images pointing at $(readlink -- "$folder/images")"
 quit
 
-# XDG_DATA_HOME moves the data folder; BRENVIK_HOME overrides both.
+# XDG_DATA_HOME moves the data folder; BRENVIK_HOME overrides both. A launcher linked from
+# elsewhere on PATH still finds the installation.
+mkdir "$work/elsewhere"
+ln -s -- "$prefix/$bindir/brenvik" "$work/elsewhere/brenvik"
+launcher=$work/elsewhere/brenvik
 launch XDG_DATA_HOME="$work/xdg"
 [ -f "$work/xdg/brenvik/brenvik.db" ] || fail "XDG_DATA_HOME/brenvik/brenvik.db not made"
 quit
@@ -174,7 +183,7 @@ touch "$work/a-file"
 while IFS='|' read -r case_name setting books message; do
   status=0
   env -u XDG_DATA_HOME -u DISPLAY HOME="$work/home" BRENVIK_HOME="$books" "$setting" \
-    timeout 60 "$prefix/$bindir/brenvik" >"$work/fail.log" 2>&1 || status=$?
+    timeout 60 "$launcher" >"$work/fail.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "$case_name: launcher reported success"
   grep -qF "$message" "$work/fail.log" || fail "$case_name: no clear message: $(cat "$work/fail.log")"
   [ ! -e "$books/brenvik.db" ] || fail "$case_name: left $books/brenvik.db behind"
