@@ -32,15 +32,18 @@ owner_pid() {
     awk '{ print $2 }'
 }
 # The session bus starts the accessibility bus launcher, which starts the accessibility bus and
-# its registry; they are detached from us, so their pids are asked of the buses that know them.
+# its registry; they are detached from us, so their pids are asked of the buses that know them
+# (a bus answers for its own daemon under the name org.freedesktop.DBus).
 accessibility_pids() {
   local launcher a11y
   launcher=$(owner_pid "$bus_address" org.a11y.Bus)
   [ -n "$launcher" ] || return 0
   a11y=$(timeout 5 dbus-send --bus="$bus_address" --dest=org.a11y.Bus --print-reply=literal \
     /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ' || true)
-  [ -z "$a11y" ] || owner_pid "$a11y" org.a11y.atspi.Registry
-  pgrep -P "$launcher" || true
+  if [ -n "$a11y" ]; then
+    owner_pid "$a11y" org.a11y.atspi.Registry
+    owner_pid "$a11y" org.freedesktop.DBus
+  fi
   printf '%s\n' "$launcher"
 }
 cleanup() {
@@ -92,6 +95,7 @@ bus_pid=$(head -n 1 "$work/bus.pid")
 bus_address=$(head -n 1 "$work/bus")
 [ -n "$bus_address" ] || die "dbus-daemon reported no address"
 
+unset AT_SPI_BUS_ADDRESS
 export DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$bus_address"
 (cd "$books" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$build/bin/main") \
   >"$work/main.log" 2>&1 &

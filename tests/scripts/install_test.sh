@@ -111,7 +111,8 @@ display=:$(head -n 1 "$work/display")
 # window, and leaves the window's id in $window and the launcher's (then main's) pid in $app.
 launcher=$prefix/$bindir/brenvik
 launch() {
-  env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD HOME="$work/home" \
+  env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD -u DBUS_SESSION_BUS_ADDRESS \
+    -u AT_SPI_BUS_ADDRESS HOME="$work/home" \
     DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" "$launcher" >"$work/launch.log" 2>&1 &
   app=$!
   pids+=("$app")
