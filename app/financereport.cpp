@@ -1,7 +1,744 @@
 #include "financereport.h"
 
+#include "busy.h"
+#include "calculator.h"
+#include "clock.h"
+#include "db.h"
+#include "dialogs.h"
+#include "export.h"
+#include "form.h"
 #include "frame.h"
+#include "grid.h"
+#include "numbers.h"
 
-#include <QWidget>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
-financereportClass::financereportClass(QWidget *window) : QObject(window) { frame::applyFullSize(window, frame::kProductTitle); }
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <functional>
+#include <map>
+
+namespace sql {
+// The sums of every chart account's lines in four disjoint parts of the ledger, each part one
+// range of the gl_tran_ac_date_amount index per code, so that every line is read once and from
+// the index alone. The parts for datefrom <= dateto: before the period, the period, after it;
+// ?3 asks for the part after it and the undated lines, which only the whole ledger needs.
+constexpr const char *ledgerParts =
+    "SELECT 0, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date IS NULL GROUP BY ac_id"
+    " UNION ALL SELECT 1, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date < ?1 GROUP BY ac_id"
+    " UNION ALL SELECT 2, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date >= ?1 AND date <= ?2 GROUP BY ac_id"
+    " UNION ALL SELECT 3, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date > ?2 GROUP BY ac_id";
+// The same parts for a period that ends before it starts: up to dateto, between the two dates,
+// from datefrom on.
+constexpr const char *ledgerPartsReversed =
+    "SELECT 0, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date IS NULL GROUP BY ac_id"
+    " UNION ALL SELECT 1, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date <= ?2 GROUP BY ac_id"
+    " UNION ALL SELECT 2, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date > ?2 AND date < ?1 GROUP BY ac_id"
+    " UNION ALL SELECT 3, ac_id, sum(amount) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date >= ?1 GROUP BY ac_id";
+constexpr const char *chart =
+    "SELECT ac_id, ac_type, statement_type FROM chartac WHERE ac_id IS NOT NULL ORDER BY id";
+// The name shown for an account is the one on its latest line by date among the lines summed,
+// and of several on that date the one posted last: a renamed account shows its new name from its
+// first line under that name on.
+constexpr const char *nameWithin = "SELECT ac_name FROM gl_tran WHERE ac_id = ? AND date >= ?"
+                                   " AND date <= ? ORDER BY date DESC, id DESC LIMIT 1";
+constexpr const char *nameUpTo = "SELECT ac_name FROM gl_tran WHERE ac_id = ? AND date <= ?"
+                                 " ORDER BY date DESC, id DESC LIMIT 1";
+constexpr const char *nameAny =
+    "SELECT ac_name FROM gl_tran WHERE ac_id = ? ORDER BY date DESC, id DESC LIMIT 1";
+// A figure summed from several parts is rounded by the database itself, so that it rounds
+// exactly as round(sum(amount),2) rounds the same sum (halves away from zero).
+constexpr const char *round2 = "SELECT round(?1, 2)";
+} // namespace sql
+
+namespace statements {
+
+namespace {
+
+const std::string kIncomeStatement = "Income Statement";
+const std::string kBalanceSheet = "Balance Sheet";
+const std::string kReceivables = "Account Receivables";
+const std::string kPayables = "Account Payables";
+const std::string kOtherDebtors = "Other Debtors";
+const std::string kOtherCreditors = "Other Creditors";
+
+enum Part { Undated, Early, Middle, Late, kParts };
+
+/// The sum of one account's lines in one part; present when the part holds a line at all, the
+/// sum nullopt when none of those lines holds an amount.
+struct PartSum {
+  bool present = false;
+  std::optional<double> sum;
+};
+using Parts = std::array<PartSum, kParts>;
+
+/// Which parts make up a range of dates, in date order, and which lines name the account.
+struct Range {
+  std::vector<Part> parts;
+  enum class Names { Within, UpTo, Any } names;
+};
+
+struct Ranges {
+  Range within; ///< datefrom <= date <= dateto
+  Range upTo;   ///< date <= dateto
+  Range before; ///< date < datefrom
+  Range all;    ///< every line, dated or not
+};
+
+Ranges rangesFor(bool reversed) {
+  using N = Range::Names;
+  if (reversed)
+    return {{{}, N::Within},
+            {{Early}, N::UpTo},
+            {{Early, Middle}, N::Any},
+            {{Undated, Early, Middle, Late}, N::Any}};
+  return {{{Middle}, N::Within},
+          {{Early, Middle}, N::UpTo},
+          {{Early}, N::Any},
+          {{Undated, Early, Middle, Late}, N::Any}};
+}
+
+/// The account type and statement type of a code, from its chart row; NULL stays nullopt and
+/// matches no block, as it matches no test in SQL.
+struct ChartRow {
+  std::optional<std::string> type;
+  std::optional<std::string> statement;
+};
+
+std::optional<std::string> text(SQLite::Statement &q, int col) {
+  const Cell c = db::column(q, col);
+  return c ? std::optional<std::string>(std::string(*c)) : std::nullopt;
+}
+
+bool is(const std::optional<std::string> &value, const std::string &expected) {
+  return value && *value == expected;
+}
+
+bool isControlType(const std::string &type) {
+  return type == kReceivables || type == kPayables || type == kOtherDebtors ||
+         type == kOtherCreditors;
+}
+
+/// The raw sum of `parts` over `range`, added in date order; nullopt when no line of the range
+/// holds an amount.
+std::optional<double> rawSum(const Parts &parts, const Range &range) {
+  std::optional<double> sum;
+  for (Part p : range.parts)
+    if (parts[p].sum)
+      sum = sum ? *sum + *parts[p].sum : *parts[p].sum;
+  return sum;
+}
+
+bool hasLines(const Parts &parts, const Range &range) {
+  for (Part p : range.parts)
+    if (parts[p].present)
+      return true;
+  return false;
+}
+
+/// Reads the ledger once for a period and answers every block's selection from memory.
+class LedgerReader {
+public:
+  LedgerReader(SQLite::Database &conn, const Period &period)
+      : period_(period), reversed_(period.to < period.from), ranges_(rangesFor(reversed_)),
+        round_(conn, sql::round2), nameWithin_(conn, sql::nameWithin),
+        nameUpTo_(conn, sql::nameUpTo), nameAny_(conn, sql::nameAny) {
+    readParts(conn);
+    readChart(conn);
+  }
+
+  const Ranges &ranges() const { return ranges_; }
+
+  using Test = std::function<bool(const ChartRow &)>;
+
+  /// One figure per account whose chart row passes `test` and which has lines in `range`.
+  Accounts accounts(const Test &test, const Range &range) {
+    Accounts out;
+    for (const auto &[code, parts] : ledger_) {
+      if (!test(chartRow(code)) || !hasLines(parts, range))
+        continue;
+      const std::optional<double> sum = rawSum(parts, range);
+      out.push_back(
+          {code, name(code, range.names), sum ? std::optional(round(*sum)) : std::nullopt});
+    }
+    return out;
+  }
+
+  /// One sum over the lines in `range` of every account whose chart row passes `test`.
+  std::optional<double> single(const Test &test, const Range &range) {
+    std::optional<double> total;
+    for (const auto &[code, parts] : ledger_) {
+      if (!test(chartRow(code)))
+        continue;
+      if (const std::optional<double> sum = rawSum(parts, range))
+        total = total ? *total + *sum : *sum;
+    }
+    return total ? std::optional(round(*total)) : std::nullopt;
+  }
+
+private:
+  void readParts(SQLite::Database &conn) {
+    SQLite::Statement q(conn, reversed_ ? sql::ledgerPartsReversed : sql::ledgerParts);
+    q.bind(1, period_.from);
+    q.bind(2, period_.to);
+    q.bind(3, period_.chosen ? 0 : 1);
+    while (q.executeStep()) {
+      const auto part = static_cast<std::size_t>(q.getColumn(0).getInt());
+      PartSum &p = ledger_[q.getColumn(1).getString()][part];
+      p.present = true;
+      if (!q.getColumn(2).isNull())
+        p.sum = q.getColumn(2).getDouble();
+    }
+  }
+
+  void readChart(SQLite::Database &conn) {
+    SQLite::Statement q(conn, sql::chart);
+    // A code is unique in the chart; should a file hold it twice, the first row counts and the
+    // lines are not counted twice.
+    while (q.executeStep())
+      chart_.try_emplace(q.getColumn(0).getString(), ChartRow{text(q, 1), text(q, 2)});
+  }
+
+  const ChartRow &chartRow(const std::string &code) const {
+    static const ChartRow none;
+    const auto it = chart_.find(code);
+    return it == chart_.end() ? none : it->second;
+  }
+
+  std::string name(const std::string &code, Range::Names names) {
+    SQLite::Statement &q = names == Range::Names::Within ? nameWithin_
+                           : names == Range::Names::UpTo ? nameUpTo_
+                                                         : nameAny_;
+    q.reset();
+    q.bind(1, code);
+    if (names == Range::Names::Within) {
+      q.bind(2, period_.from);
+      q.bind(3, period_.to);
+    } else if (names == Range::Names::UpTo) {
+      q.bind(2, period_.to);
+    }
+    return q.executeStep() ? text(q, 0).value_or(std::string()) : std::string();
+  }
+
+  double round(double v) {
+    round_.reset();
+    round_.bind(1, v);
+    round_.executeStep();
+    return round_.getColumn(0).getDouble();
+  }
+
+  const Period &period_;
+  bool reversed_;
+  Ranges ranges_;
+  SQLite::Statement round_, nameWithin_, nameUpTo_, nameAny_;
+  std::map<std::string, Parts> ledger_; // chart codes with lines, ascending as text
+  std::map<std::string, ChartRow> chart_;
+};
+
+LedgerReader::Test statementIs(const std::string &statement) {
+  return [statement](const ChartRow &c) { return is(c.statement, statement); };
+}
+LedgerReader::Test typeIs(const std::string &type) {
+  return [type](const ChartRow &c) { return is(c.type, type); };
+}
+LedgerReader::Test balanceSheetTypeIs(const std::string &type) {
+  return [type](const ChartRow &c) { return is(c.statement, kBalanceSheet) && is(c.type, type); };
+}
+
+} // namespace
+
+std::optional<Period> chosenPeriod(std::string_view yearFrom, std::string_view monthFrom,
+                                   std::string_view yearTo, std::string_view monthTo) {
+  const std::string select = form::kSelect.toStdString();
+  if (yearFrom.empty() || yearTo.empty() || monthFrom == select || monthTo == select)
+    return std::nullopt;
+  Period p;
+  p.from.append(yearFrom).append(monthFrom).append("01");
+  p.to.append(yearTo).append(monthTo).append("28");
+  p.chosen = true;
+  return p;
+}
+
+Period defaultPeriod(const QDate &today) {
+  return {std::string(kDefaultFrom), today.toString(QStringLiteral("yyyyMMdd")).toStdString(),
+          false};
+}
+
+Figures gather(SQLite::Database &conn, const Period &period) {
+  SQLite::Transaction snapshot(conn); // the chart and the sums as of one moment
+  LedgerReader r(conn, period);
+  const Ranges &range = r.ranges();
+  Figures f;
+
+  // The trial balance of the default period takes every line, whatever its date; the earlier
+  // net income is that of the lines before 19000101 then.
+  TrialBalanceFigures &tb = f.trialBalance;
+  const Range &tbIncome = period.chosen ? range.within : range.all;
+  const Range &tbBalance = period.chosen ? range.upTo : range.all;
+  tb.income = r.accounts(statementIs(kIncomeStatement), tbIncome);
+  tb.balance = r.accounts(
+      [](const ChartRow &c) {
+        return is(c.statement, kBalanceSheet) && c.type && !isControlType(*c.type);
+      },
+      tbBalance);
+  tb.ar = r.accounts(balanceSheetTypeIs(kReceivables), tbBalance);
+  tb.ap = r.accounts(balanceSheetTypeIs(kPayables), tbBalance);
+  tb.od = r.accounts(balanceSheetTypeIs(kOtherDebtors), tbBalance);
+  tb.oc = r.accounts(balanceSheetTypeIs(kOtherCreditors), tbBalance);
+  tb.previousNetIncome = r.single(statementIs(kIncomeStatement), range.before);
+
+  // The income statement chooses by account type alone, over the period in both forms.
+  IncomeStatementFigures &is = f.incomeStatement;
+  is.income = r.accounts(typeIs("Income"), range.within);
+  is.costOfGoodsSold = r.accounts(typeIs("Cost of Good Sold"), range.within);
+  is.expense = r.accounts(typeIs("Expense"), range.within);
+
+  // The balance sheet: assets, liabilities and equity by account type up to dateto, the net
+  // income by statement type.
+  BalanceSheetFigures &bs = f.balanceSheet;
+  bs.nonCurrentAssets = r.accounts(typeIs("Non Current Assets"), range.upTo);
+  bs.currentAssets = r.accounts(typeIs("Current Assets"), range.upTo);
+  bs.ar = r.single(typeIs(kReceivables), range.upTo);
+  bs.od = r.single(typeIs(kOtherDebtors), range.upTo);
+  bs.currentLiabilities = r.accounts(typeIs("Current Liabilities"), range.upTo);
+  bs.ap = r.single(typeIs(kPayables), range.upTo);
+  bs.oc = r.single(typeIs(kOtherCreditors), range.upTo);
+  bs.nonCurrentLiabilities = r.accounts(typeIs("Non Current Liabilities"), range.upTo);
+  bs.equity = r.accounts(typeIs("Equity"), range.upTo);
+  bs.netIncome = r.single(statementIs(kIncomeStatement), range.within).value_or(0);
+  bs.previousNetIncome = r.single(statementIs(kIncomeStatement), range.before).value_or(0);
+
+  snapshot.commit();
+  return f;
+}
+
+Figures gather(const Period &period) {
+  SQLite::Database conn = db::open();
+  return gather(conn, period);
+}
+
+namespace {
+
+std::string amountText(const std::optional<double> &amount) {
+  return amount ? numbers::numberText(*amount) : std::string();
+}
+
+std::string totalText(double total) { return numbers::numberText(numbers::roundAmount(total)); }
+
+const std::string kIndent = "   ";
+
+} // namespace
+
+void writeTrialBalance(const Period &period, const TrialBalanceFigures &f, RowSink &sink) {
+  sink.clear();
+  double balance = 0;
+  sink.addRow({"Trial Balance ", period.from + "-" + period.to, ""});
+  sink.addRow({"", "", ""});
+  for (const Accounts *block : {&f.income, &f.balance}) {
+    for (const AccountFigure &a : *block) {
+      sink.addRow({a.code, a.name, amountText(a.amount)});
+      balance += a.amount.value_or(0);
+    }
+  }
+  // In the control-account blocks the accounts' amounts stand in the Name column and only the
+  // sub-total in the Amount column.
+  const struct {
+    const char *heading;
+    const char *subTotal;
+    const Accounts &accounts;
+  } controls[] = {{"AR", "AR Sub-Total", f.ar},
+                  {"AP", "AP Sub-Total", f.ap},
+                  {"OD", "OD Sub-Total", f.od},
+                  {"OC", "OC Sub-Total", f.oc}};
+  for (const auto &c : controls) {
+    double subTotal = 0;
+    sink.addRow({c.heading, "", ""});
+    for (const AccountFigure &a : c.accounts) {
+      sink.addRow({kIndent + a.code + " " + a.name, amountText(a.amount), ""});
+      subTotal += a.amount.value_or(0);
+      balance += a.amount.value_or(0);
+    }
+    sink.addRow({"", c.subTotal, totalText(subTotal)});
+  }
+  sink.addRow({"Net Income from", "Previous Period", amountText(f.previousNetIncome)});
+  balance += f.previousNetIncome.value_or(0);
+  sink.addRow({"Bal Check:", "Mot = 0 mean TB not tally", totalText(balance)});
+}
+
+void writeIncomeStatement(const Period &period, const IncomeStatementFigures &f, RowSink &sink) {
+  sink.clear();
+  sink.addRow({"Income Statement", period.from + "-", period.to});
+  sink.addRow({"", "", "", ""});
+  double revenue = 0;
+  for (const AccountFigure &a : f.income) {
+    sink.addRow({a.name, amountText(a.amount), "", ""});
+    revenue += a.amount.value_or(0);
+  }
+  double cogs = 0;
+  for (const AccountFigure &a : f.costOfGoodsSold) {
+    sink.addRow({a.name, "", amountText(a.amount), ""});
+    cogs += a.amount.value_or(0);
+  }
+  const double grossProfit = revenue + cogs;
+  sink.addRow({"Gross Profit", "", "", totalText(grossProfit)});
+  double expense = 0;
+  for (const AccountFigure &a : f.expense) {
+    sink.addRow({kIndent + a.name, "", amountText(a.amount), ""});
+    expense += a.amount.value_or(0);
+  }
+  sink.addRow({"Total Expense", "", "", totalText(expense)});
+  // Credits are negative, so a result below zero is a profit. The label follows the figure as
+  // shown, so that a result that rounds to 0.0 reads "Net Loss" like an exact zero.
+  const double net = numbers::roundAmount(grossProfit + expense);
+  sink.addRow({net < 0 ? "Net Income" : "Net Loss", "", "", numbers::numberText(net)});
+}
+
+void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSink &sink) {
+  sink.clear();
+  const std::string dashes13(13, '-');
+  const std::string dashes12(12, '-');
+  enum class Column { Assets, Liabilities };
+  const auto row = [&sink](const std::string &label, const std::string &shown, Column col) {
+    if (col == Column::Assets)
+      sink.addRow({label, shown, "", ""});
+    else
+      sink.addRow({label, "", shown, ""});
+  };
+  // The heading and one row per account; returns the block's total.
+  const auto block = [&](const char *heading, const Accounts &accounts, Column col) {
+    sink.addRow({heading, "", "", ""});
+    double sum = 0;
+    for (const AccountFigure &a : accounts) {
+      row(kIndent + a.name, amountText(a.amount), col);
+      sum += a.amount.value_or(0);
+    }
+    return sum;
+  };
+  // A control-account type shows one row when it has lines, and counts 0 otherwise.
+  const auto single = [&row](const char *label, const std::optional<double> &sum, Column col) {
+    if (sum)
+      row(label, numbers::numberText(*sum), col);
+    return sum.value_or(0);
+  };
+  const auto total = [&sink](const std::string &label, double value) {
+    sink.addRow({label, "", "", totalText(value)});
+  };
+  const auto dashRow = [&sink](const std::string &dashes) { sink.addRow({"", "", "", dashes}); };
+
+  sink.addRow({"Balance Sheet ", "as at " + period.to, ""});
+  sink.addRow({"", "", "", ""});
+
+  const double nonCurrentAssets = block("Non-Current Assets", f.nonCurrentAssets, Column::Assets);
+  total("   Sub-Total", nonCurrentAssets);
+  double currentAssets = block("Current Assets", f.currentAssets, Column::Assets);
+  const double ar = single("   Account Receivables", f.ar, Column::Assets);
+  const double od = single("   Other Debtors", f.od, Column::Assets);
+  currentAssets += ar;
+  currentAssets += od;
+  total("   Sub-Total", currentAssets);
+  dashRow(dashes13);
+  total("Total Assets", nonCurrentAssets + currentAssets);
+  dashRow(dashes13);
+
+  double currentLiabilities =
+      block("Current Liabilities", f.currentLiabilities, Column::Liabilities);
+  currentLiabilities += single("   AP", f.ap, Column::Liabilities);
+  currentLiabilities += single("   OC", f.oc, Column::Liabilities);
+  total("   Sub-Total", currentLiabilities);
+  const double nonCurrentLiabilities =
+      block("Non-Current Liabilities", f.nonCurrentLiabilities, Column::Liabilities);
+  total("   Sub-Total", nonCurrentLiabilities);
+  const double totalLiabilities = nonCurrentLiabilities + currentLiabilities;
+  dashRow(dashes12);
+  total("Total Liabilities", totalLiabilities);
+  dashRow(dashes12);
+
+  double equity = block("(Equity)", f.equity, Column::Liabilities);
+  // A sum below zero is a profit (credits are negative); zero counts as a loss.
+  row(f.netIncome < 0 ? "   Net Income" : "   Net Loss", numbers::numberText(f.netIncome),
+      Column::Liabilities);
+  equity += f.netIncome;
+  row(f.previousNetIncome < 0 ? "   Previous Net Income" : "   Previous Net Loss",
+      numbers::numberText(f.previousNetIncome), Column::Liabilities);
+  equity += f.previousNetIncome;
+  dashRow(dashes12);
+  total("Total Equity", equity);
+  dashRow(dashes12);
+  dashRow(dashes12);
+  total("Total Equity + Total Liabilities ", equity + totalLiabilities);
+  dashRow(dashes12);
+}
+
+void trialBalance(const Period &period, RowSink &sink) {
+  writeTrialBalance(period, gather(period).trialBalance, sink);
+}
+
+void incomeStatement(const Period &period, RowSink &sink) {
+  writeIncomeStatement(period, gather(period).incomeStatement, sink);
+}
+
+void balanceSheet(const Period &period, RowSink &sink) {
+  writeBalanceSheet(period, gather(period).balanceSheet, sink);
+}
+
+} // namespace statements
+
+namespace {
+
+std::vector<GridColumn> trialBalanceColumns() {
+  return {{QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 110},
+          {QStringLiteral("ac_name"), QStringLiteral("Name"), 190},
+          {QStringLiteral("amount"), QStringLiteral("Amount"), 95}};
+}
+
+std::vector<GridColumn> incomeStatementColumns() {
+  return {{QStringLiteral("Account"), QStringLiteral("Account"), 210},
+          {QStringLiteral("Revenue"), QStringLiteral("Revenue"), 105},
+          {QStringLiteral("Expenses"), QStringLiteral("Expenses"), 105},
+          {QStringLiteral("Profit"), QStringLiteral("Profit"), 105}};
+}
+
+std::vector<GridColumn> balanceSheetColumns() {
+  return {{QStringLiteral("Description"), QStringLiteral("Account"), 210},
+          {QStringLiteral("Assets"), QStringLiteral("Assets"), 105},
+          {QStringLiteral("Liabilities"), QStringLiteral("Liabilities"), 105},
+          {QStringLiteral("Total"), QStringLiteral("Total"), 105}};
+}
+
+} // namespace
+
+financereportClass::financereportClass(QWidget *window)
+    : QObject(window), window_(window),
+      frame_(new frame::FullSizeFrame(window, frame::kProductTitle, frame::ClockForm::B,
+                                      frame::Footer::TwoLines)) {
+  auto *layout = new QHBoxLayout(frame_->body());
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(10);
+  layout->addWidget(buildLeftPanel(frame_->body()));
+  layout->addWidget(buildCentre(frame_->body()), 1);
+  layout->addWidget(buildRightPanel(frame_->body()));
+  setTabOrder();
+
+  connect(btn_search, &QPushButton::clicked, this, &financereportClass::search);
+  for (QLineEdit *year : {var_year, var_yearto})
+    connect(year, &QLineEdit::returnPressed, this, &financereportClass::search);
+  const std::pair<QPushButton *, RecordGrid *> saves[] = {
+      {btn_save_trialbalance, trialbalanceTable},
+      {btn_save_incomestatement, incomestatementTable},
+      {btn_save_balancesheet, balancesheetTable}};
+  for (const auto &[button, grid] : saves)
+    connect(button, &QPushButton::clicked, this,
+            [this, grid = grid] { save_treeview_to_excel(grid); });
+  var_year->setFocus();
+
+  build(statements::defaultPeriod(clock_::now().date()),
+        {Statement::TrialBalance, Statement::IncomeStatement, Statement::BalanceSheet});
+  update_date_time();
+}
+
+QWidget *financereportClass::buildLeftPanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(420);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  v->addWidget(frame::titleBar(QStringLiteral("Trial Balance"), panel));
+
+  auto *box = new QGroupBox(panel);
+  auto *g = new QGridLayout(box);
+  g->setContentsMargins(8, 6, 8, 6);
+  g->setHorizontalSpacing(8);
+  var_year = form::entry(QStringLiteral("var_year"), box);
+  var_month = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), box);
+  var_yearto = form::entry(QStringLiteral("var_yearto"), box);
+  var_monthto = form::dropDown(QStringLiteral("var_monthto"), form::monthChoices(), box);
+  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
+  for (QLineEdit *e : {var_year, var_yearto})
+    e->setFixedWidth(80);
+  g->addWidget(form::caption(QStringLiteral("YYYY From"), var_year, box), 0, 0);
+  g->addWidget(var_year, 0, 1);
+  g->addWidget(var_month, 0, 2);
+  g->addWidget(form::caption(QStringLiteral("YYYY to"), var_yearto, box), 1, 0);
+  g->addWidget(var_yearto, 1, 1);
+  g->addWidget(var_monthto, 1, 2);
+  g->addWidget(btn_search, 1, 3);
+  g->setColumnStretch(4, 1);
+  // The month lists have no caption of their own on screen.
+  var_month->setAccessibleName(QStringLiteral("From Month"));
+  var_monthto->setAccessibleName(QStringLiteral("To Month"));
+  v->addWidget(box);
+
+  trialbalanceTable =
+      new RecordGrid(QStringLiteral("trialbalanceTable"), trialBalanceColumns(), panel);
+  trialbalanceTable->setAccessibleName(QStringLiteral("Trial Balance"));
+  v->addWidget(trialbalanceTable, 1);
+  return panel;
+}
+
+QWidget *financereportClass::buildCentre(QWidget *body) {
+  auto *panel = new QWidget(body);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  v->addWidget(frame::titleBar(QStringLiteral("Income Statement"), panel));
+  incomestatementTable =
+      new RecordGrid(QStringLiteral("incomestatementTable"), incomeStatementColumns(), panel);
+  incomestatementTable->setAccessibleName(QStringLiteral("Income Statement"));
+  v->addWidget(incomestatementTable, 1);
+  v->addWidget(frame::titleBar(QStringLiteral("Balance Sheet"), panel));
+  balancesheetTable =
+      new RecordGrid(QStringLiteral("balancesheetTable"), balanceSheetColumns(), panel);
+  balancesheetTable->setAccessibleName(QStringLiteral("Balance Sheet"));
+  v->addWidget(balancesheetTable, 1);
+  return panel;
+}
+
+QWidget *financereportClass::buildRightPanel(QWidget *body) {
+  auto *panel = new QWidget(body);
+  panel->setFixedWidth(250);
+  auto *v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
+  v->addWidget(pad_, 0, Qt::AlignHCenter);
+  btn_save_trialbalance = form::button(QStringLiteral("btn_save_trialbalance"),
+                                       QStringLiteral("Trial Balance Save to Excel"), panel);
+  status_label = new QLabel(panel);
+  status_label->setObjectName(QStringLiteral("status_label"));
+  status_label->setWordWrap(true);
+  btn_save_incomestatement = form::button(QStringLiteral("btn_save_incomestatement"),
+                                          QStringLiteral("Income Statement Save to Excel"), panel);
+  btn_save_balancesheet = form::button(QStringLiteral("btn_save_balancesheet"),
+                                       QStringLiteral("Balance Sheet Save to Excel"), panel);
+  v->addWidget(btn_save_trialbalance);
+  v->addWidget(status_label);
+  v->addWidget(btn_save_incomestatement);
+  v->addWidget(btn_save_balancesheet);
+  v->addStretch(1);
+  return panel;
+}
+
+void financereportClass::setTabOrder() {
+  // Reading order: header, the period box and the trial balance, the two centre grids, then the
+  // right panel.
+  QWidget *const chain[] = {frame_->logoutButton(),
+                            var_year,
+                            var_month,
+                            var_yearto,
+                            var_monthto,
+                            btn_search,
+                            trialbalanceTable,
+                            incomestatementTable,
+                            balancesheetTable,
+                            pad_->display(),
+                            btn_save_trialbalance,
+                            btn_save_incomestatement,
+                            btn_save_balancesheet};
+  for (std::size_t i = 1; i < std::size(chain); ++i)
+    QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool financereportClass::inputsComplete() const {
+  return statements::chosenPeriod(db::utf8(var_year->text()), db::utf8(var_month->currentText()),
+                                  db::utf8(var_yearto->text()),
+                                  db::utf8(var_monthto->currentText()))
+      .has_value();
+}
+
+statements::Period financereportClass::currentPeriod() const {
+  if (auto chosen = statements::chosenPeriod(
+          db::utf8(var_year->text()), db::utf8(var_month->currentText()),
+          db::utf8(var_yearto->text()), db::utf8(var_monthto->currentText())))
+    return *chosen;
+  return statements::defaultPeriod(clock_::now().date());
+}
+
+void financereportClass::build(const statements::Period &period,
+                               std::initializer_list<Statement> which) {
+  std::optional<statements::Figures> figures;
+  QString failure;
+  {
+    BusyCursor busy;
+    try {
+      figures = statements::gather(period);
+    } catch (const std::exception &e) {
+      failure = db::errorText(e);
+    }
+  }
+  for (const Statement s : which) {
+    // Each statement reports its own failure, and the grid keeps its previous statement when
+    // the ledger could not be read.
+    if (!figures) {
+      dialogs::error(window_, failure);
+      continue;
+    }
+    try {
+      switch (s) {
+      case Statement::TrialBalance: {
+        RecordModel::Batch batch(*trialbalanceTable->records());
+        statements::writeTrialBalance(period, figures->trialBalance, *trialbalanceTable->records());
+        break;
+      }
+      case Statement::IncomeStatement: {
+        RecordModel::Batch batch(*incomestatementTable->records());
+        statements::writeIncomeStatement(period, figures->incomeStatement,
+                                         *incomestatementTable->records());
+        break;
+      }
+      case Statement::BalanceSheet: {
+        RecordModel::Batch batch(*balancesheetTable->records());
+        statements::writeBalanceSheet(period, figures->balanceSheet, *balancesheetTable->records());
+        break;
+      }
+      }
+    } catch (const std::exception &e) {
+      db::reportError(window_, e);
+    }
+  }
+}
+
+void financereportClass::search() {
+  if (!inputsComplete()) {
+    dialogs::error(window_, QStringLiteral("Search input should be required"));
+    return;
+  }
+  build(currentPeriod(),
+        {Statement::TrialBalance, Statement::IncomeStatement, Statement::BalanceSheet});
+}
+
+void financereportClass::showTrialbalance() { build(currentPeriod(), {Statement::TrialBalance}); }
+
+void financereportClass::showIncomestatement() {
+  build(currentPeriod(), {Statement::IncomeStatement});
+}
+
+void financereportClass::showBalanceSheet() { build(currentPeriod(), {Statement::BalanceSheet}); }
+
+void financereportClass::save_treeview_to_excel(RecordGrid *grid) {
+  ::save_treeview_to_excel(grid, window_, status_label);
+}
+
+void financereportClass::get_input(const QString &key) { pad_->get_input(key); }
+void financereportClass::clear_cal() { pad_->clear_cal(); }
+void financereportClass::perform_cal() { pad_->perform_cal(); }
+void financereportClass::update_date_time() { frame_->update_date_time(); }
+void financereportClass::logout() { frame_->logout(); }
