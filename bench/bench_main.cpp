@@ -6,9 +6,24 @@
 
 #include <QApplication>
 
+namespace {
+
+QtMessageHandler qtDefault = nullptr;
+
+// The offscreen platform cannot raise a window; the removal screen asks it to on every
+// opening, and a thousand such lines would bury the results.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (message.startsWith(QLatin1String("This plugin does not support raise()")))
+    return;
+  qtDefault(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  qtDefault = qInstallMessageHandler(quietHandler);
   QApplication app(argc, argv);
   pictures::initialise(argv[0]);
   dialogs::ScopedDialogs quiet(&bench::quiet());

@@ -27,7 +27,7 @@ constexpr std::uint64_t kSeed = 1;
 namespace sql {
 constexpr const char *busiest =
     "SELECT ac_id FROM gl_tran GROUP BY ac_id ORDER BY count(*) DESC, ac_id LIMIT 1";
-constexpr const char *lastDate = "SELECT max(date), count(*) FROM gl_tran";
+constexpr const char *dates = "SELECT min(date), max(date), count(*) FROM gl_tran";
 } // namespace sql
 
 std::filesystem::path dataRoot() {
@@ -71,8 +71,15 @@ std::filesystem::path ledgerDir(std::int64_t lines, Variant variant) {
   const fs::path dir = dataRoot() / ("lines-" + std::to_string(lines) + "-seed" +
                                      std::to_string(kSeed) +
                                      (variant == Variant::Plain ? "-plain" : ""));
-  if (fs::exists(dir / "brenvik.db"))
+  const fs::path images = dir / "images";
+  auto linkImages = [&] {
+    if (!fs::exists(images))
+      fs::create_directory_symlink(fs::path(BRENVIK_SOURCE_DIR) / "images", images);
+  };
+  if (fs::exists(dir / "brenvik.db")) {
+    linkImages();
     return dir;
+  }
   fs::create_directories(dir);
   const fs::path building = dir / "building.db";
   fs::remove(building);
@@ -85,9 +92,7 @@ std::filesystem::path ledgerDir(std::int64_t lines, Variant variant) {
                dir.c_str());
   gen::generate(o);
   fs::rename(building, dir / "brenvik.db");
-  const fs::path images = dir / "images";
-  if (!fs::exists(images))
-    fs::create_directory_symlink(fs::path(BRENVIK_SOURCE_DIR) / "images", images);
+  linkImages();
   return dir;
 }
 
@@ -127,13 +132,20 @@ const LedgerFacts &facts(std::int64_t lines) {
       f.busiestAccount = q.getColumn(0).getString();
   }
   {
-    SQLite::Statement q(db, sql::lastDate);
+    SQLite::Statement q(db, sql::dates);
     if (q.executeStep()) {
-      f.lastDate = q.getColumn(0).getString();
-      f.lines = q.getColumn(1).getInt64();
+      const std::string first = q.getColumn(0).getString();
+      f.lastDate = q.getColumn(1).getString();
+      f.lines = q.getColumn(2).getInt64();
+      f.firstYear = first.size() >= 4 ? first.substr(0, 4) : "2016";
     }
   }
+  // An empty ledger still gets a period to ask for.
+  if (f.firstYear.empty())
+    f.firstYear = "2016";
   f.lastYear = f.lastDate.size() >= 4 ? f.lastDate.substr(0, 4) : "2025";
+  if (f.lastDate.empty())
+    f.lastDate = "20251228";
   return cache.emplace(lines, std::move(f)).first->second;
 }
 

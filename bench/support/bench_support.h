@@ -61,6 +61,7 @@ QuietDialogs &quiet();
 /// Facts about a generated ledger that the benchmarks pick their arguments from, read once.
 struct LedgerFacts {
   std::string busiestAccount; ///< the code with the most lines
+  std::string firstYear;      ///< the year of the earliest date
   std::string lastYear;       ///< the year of the latest date
   std::string lastDate;       ///< the latest date
   std::int64_t lines = 0;
