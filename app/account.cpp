@@ -41,6 +41,18 @@ constexpr const char *latestLines =
 constexpr const char *linesOfDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date = ? ORDER BY id DESC LIMIT ?";
+// A ledger holds few dates beside its lines, so the date filter tries its pattern once per
+// distinct date, stepping through the date index (d), and fetches the lines of the dates that
+// match. When those are a large part of the ledger, one pass over the table is cheaper.
+constexpr const char *countLinesOfMatchingDates =
+    "WITH RECURSIVE d(date) AS (SELECT min(date) FROM gl_tran UNION ALL"
+    " SELECT (SELECT min(date) FROM gl_tran WHERE date > d.date) FROM d WHERE d.date IS NOT NULL)"
+    " SELECT count(*) FROM gl_tran WHERE date IN (SELECT date FROM d WHERE date LIKE ?)";
+constexpr const char *linesOfMatchingDates =
+    "WITH RECURSIVE d(date) AS (SELECT min(date) FROM gl_tran UNION ALL"
+    " SELECT (SELECT min(date) FROM gl_tran WHERE date > d.date) FROM d WHERE d.date IS NOT NULL)"
+    " SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+    " WHERE date IN (SELECT date FROM d WHERE date LIKE ?) ORDER BY id";
 constexpr const char *linesMatchingDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date LIKE ? ORDER BY id";
@@ -161,8 +173,16 @@ void linesOfDate(const QString &date, RowSink &sink) {
 
 void linesMatchingDate(const QString &text, RowSink &sink) {
   SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::linesMatchingDate);
-  q.bind(1, db::containsPattern(text));
+  const std::string pattern = db::containsPattern(text);
+  SQLite::Statement count(conn, sql::countLinesOfMatchingDates);
+  count.bind(1, pattern);
+  count.executeStep();
+  const long long matching = count.getColumn(0).getInt64();
+  if (matching == 0)
+    return;
+  SQLite::Statement q(conn, matching <= kNarrowFilterLines ? sql::linesOfMatchingDates
+                                                           : sql::linesMatchingDate);
+  q.bind(1, pattern);
   db::copyRows(q, sink);
 }
 

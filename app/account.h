@@ -72,6 +72,9 @@ void latestLines(RowSink &sink);
 void linesOfDate(const QString &date, RowSink &sink);
 /// Every line whose date contains `text` (LIKE rules, "%" and "_" stay wildcards), id order.
 void linesMatchingDate(const QString &text, RowSink &sink);
+/// Up to this many matching lines the date filter reads them through the date index; above
+/// it, it reads the whole table once. Both give the same rows.
+inline constexpr long long kNarrowFilterLines = 50000;
 /// What showTransaction lists for `key`: the latest lines for kNoDateKey, else that date's.
 void transactionList(const QString &key, RowSink &sink);
 

@@ -611,6 +611,37 @@ TEST_F(JournalScreen, DateFilterListsContainingDatesInIdOrder) {
   }
 }
 
+TEST(JournalDateFilter, NarrowAndBroadPatternsGiveTheSameRowsAsAPlainScan) {
+  TempWorkdir dir;
+  // More lines than the narrow limit, on dates that come in no particular id order, plus
+  // lines whose date is odd: empty, with a quote, in lower case letters.
+  const long long n = journal::kNarrowFilterLines + 10000;
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(n - 1) +
+          ")"
+          " INSERT INTO gl_tran (ac_id, ac_name, date, jr_no, amount, description)"
+          " SELECT '1100', 'Cash', printf('20%02d%02d%02d', 20 + i * 7 % 6, 1 + i * 5 % 12,"
+          " 1 + i * 11 % 28), 'J' || i, '1.0', 'd' FROM n;"
+          "INSERT INTO gl_tran (ac_id, ac_name, date, jr_no, amount, description) VALUES"
+          " ('1', 'a', '', 'j', '1.0', 'd'), ('1', 'a', '2024''03', 'j', '1.0', 'd'),"
+          " ('1', 'a', 'abc', 'j', '1.0', 'd');"
+          "INSERT INTO gl_tran (ac_id, date) VALUES ('1', NULL)");
+  const auto reference = [](const std::string &pattern) {
+    return sqlRows("SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+                   " WHERE date LIKE '%" +
+                   pattern + "%' ORDER BY id");
+  };
+  EXPECT_GT(reference("2").size(), static_cast<std::size_t>(journal::kNarrowFilterLines));
+  EXPECT_LT(reference("20240315").size(), static_cast<std::size_t>(journal::kNarrowFilterLines));
+  for (const char *pattern : {"2", "03", "20240315", "2024_3", "'", "ABC", "%", "zz", "21"}) {
+    SCOPED_TRACE(pattern);
+    VectorSink rows;
+    journal::linesMatchingDate(QString::fromUtf8(pattern), rows);
+    const std::string escaped = QString::fromUtf8(pattern).replace("'", "''").toStdString();
+    EXPECT_EQ(rows.texts(), reference(escaped));
+  }
+}
+
 TEST(JournalBalance, CaptionRoundsTheTotal) {
   const struct {
     std::optional<double> total;
