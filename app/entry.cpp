@@ -12,7 +12,7 @@
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Brenvik Account"));
-  app.setDesktopFileName(QStringLiteral("brenvik"));
+  app.setDesktopFileName(QStringLiteral("org.brenvik.Account"));
   app.setStyleSheet(style::application());
   auto *root = new QWidget;
   // Closing the login window ends the program and closes every window opened from it.

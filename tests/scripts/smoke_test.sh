@@ -23,7 +23,8 @@ Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" 2>"$work
 pids+=("$!")
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 mkdir "$work/run"
 cp -r "$src/images" "$work/run/images"
@@ -49,10 +50,13 @@ wait_window() {
 }
 
 login="$(wait_window "Login System")"
-eval "$(xdotool getwindowgeometry --shell "$login")"
+X="" Y="" WIDTH="" HEIGHT=""
+while IFS== read -r key value; do
+  case "$key" in X) X="$value" ;; Y) Y="$value" ;; WIDTH) WIDTH="$value" ;; HEIGHT) HEIGHT="$value" ;; esac
+done < <(xdotool getwindowgeometry --shell "$login")
 echo "login window: ${WIDTH}x${HEIGHT} at ${X},${Y}"
-[ "$WIDTH" = 1350 ] && [ "$HEIGHT" = 700 ] || { echo "login window is ${WIDTH}x${HEIGHT}"; exit 1; }
-[ "$X" = 0 ] && [ "$Y" = 0 ] || { echo "login window is at ${X},${Y}"; exit 1; }
+if [ "$WIDTH" != 1350 ] || [ "$HEIGHT" != 700 ]; then echo "login window is ${WIDTH}x${HEIGHT}"; exit 1; fi
+if [ "$X" != 0 ] || [ "$Y" != 0 ]; then echo "login window is at ${X},${Y}"; exit 1; fi
 
 # The Employee ID entry has the focus when the window opens.
 xdotool windowactivate --sync "$login" 2>/dev/null || xdotool windowfocus --sync "$login"
