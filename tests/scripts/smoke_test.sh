@@ -51,7 +51,7 @@ wait_window() {
 
 login="$(wait_window "Login System")"
 X="" Y="" WIDTH="" HEIGHT=""
-while IFS== read -r key value; do
+while IFS='=' read -r key value; do
   case "$key" in X) X="$value" ;; Y) Y="$value" ;; WIDTH) WIDTH="$value" ;; HEIGHT) HEIGHT="$value" ;; esac
 done < <(xdotool getwindowgeometry --shell "$login")
 echo "login window: ${WIDTH}x${HEIGHT} at ${X},${Y}"
