@@ -511,17 +511,17 @@ std::vector<GridColumn> trialBalanceColumns() {
 }
 
 std::vector<GridColumn> incomeStatementColumns() {
-  return {{QStringLiteral("Account"), QStringLiteral("Account"), 210},
-          {QStringLiteral("Revenue"), QStringLiteral("Revenue"), 105},
-          {QStringLiteral("Expenses"), QStringLiteral("Expenses"), 105},
-          {QStringLiteral("Profit"), QStringLiteral("Profit"), 105}};
+  return {{QStringLiteral("Account"), QStringLiteral("Account"), 250},
+          {QStringLiteral("Revenue"), QStringLiteral("Revenue"), 118},
+          {QStringLiteral("Expenses"), QStringLiteral("Expenses"), 118},
+          {QStringLiteral("Profit"), QStringLiteral("Profit"), 118}};
 }
 
 std::vector<GridColumn> balanceSheetColumns() {
-  return {{QStringLiteral("Description"), QStringLiteral("Account"), 210},
-          {QStringLiteral("Assets"), QStringLiteral("Assets"), 105},
-          {QStringLiteral("Liabilities"), QStringLiteral("Liabilities"), 105},
-          {QStringLiteral("Total"), QStringLiteral("Total"), 105}};
+  return {{QStringLiteral("Description"), QStringLiteral("Account"), 250},
+          {QStringLiteral("Assets"), QStringLiteral("Assets"), 118},
+          {QStringLiteral("Liabilities"), QStringLiteral("Liabilities"), 118},
+          {QStringLiteral("Total"), QStringLiteral("Total"), 118}};
 }
 
 } // namespace
@@ -657,17 +657,14 @@ void financereportClass::setTabOrder() {
     QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-bool financereportClass::inputsComplete() const {
+std::optional<statements::Period> financereportClass::chosenPeriod() const {
   return statements::chosenPeriod(db::utf8(var_year->text()), db::utf8(var_month->currentText()),
                                   db::utf8(var_yearto->text()),
-                                  db::utf8(var_monthto->currentText()))
-      .has_value();
+                                  db::utf8(var_monthto->currentText()));
 }
 
 statements::Period financereportClass::currentPeriod() const {
-  if (auto chosen = statements::chosenPeriod(
-          db::utf8(var_year->text()), db::utf8(var_month->currentText()),
-          db::utf8(var_yearto->text()), db::utf8(var_monthto->currentText())))
+  if (std::optional<statements::Period> chosen = chosenPeriod())
     return *chosen;
   return statements::defaultPeriod(clock_::now().date());
 }
@@ -717,12 +714,12 @@ void financereportClass::build(const statements::Period &period,
 }
 
 void financereportClass::search() {
-  if (!inputsComplete()) {
+  const std::optional<statements::Period> chosen = chosenPeriod();
+  if (!chosen) {
     dialogs::error(window_, QStringLiteral("Search input should be required"));
     return;
   }
-  build(currentPeriod(),
-        {Statement::TrialBalance, Statement::IncomeStatement, Statement::BalanceSheet});
+  build(*chosen, {Statement::TrialBalance, Statement::IncomeStatement, Statement::BalanceSheet});
 }
 
 void financereportClass::showTrialbalance() { build(currentPeriod(), {Statement::TrialBalance}); }

@@ -140,7 +140,9 @@ private:
   QWidget *buildRightPanel(QWidget *body);
   void setTabOrder();
 
-  bool inputsComplete() const;
+  /// The period the inputs give, or nullopt while they are incomplete.
+  std::optional<statements::Period> chosenPeriod() const;
+  /// The chosen period, or the default period while the inputs are incomplete.
   statements::Period currentPeriod() const;
   /// Reads the ledger once for `period`, then builds each statement of `which` in order; each
   /// reports its own failure.

@@ -15,7 +15,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <array>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -391,6 +391,7 @@ TEST(Statements, ControlAccountsAndTheDatabasesRounding) {
                   {"   2010 Sundry Creditors", "0.0", ""},
                   {"", "OC Sub-Total", "0.0"},
                   {"Net Income from", "Previous Period", ""},
+                  // Each account's half cent rounds up, so the balanced ledger checks a cent off.
                   {"Bal Check:", "Mot = 0 mean TB not tally", "0.01"}}));
   EXPECT_EQ(tb[2], (std::vector<std::string>{"1100", "Cash on Hand", "-0.25"}));
 
@@ -401,6 +402,19 @@ TEST(Statements, ControlAccountsAndTheDatabasesRounding) {
   EXPECT_EQ(rowLabelled(bs, "   AP"), std::vector<std::string>{}) << "a type without lines";
   EXPECT_EQ(rowLabelled(bs, "Total Assets"),
             (std::vector<std::string>{"Total Assets", "", "", "0.0"}));
+}
+
+TEST(Statements, TheNetResultIsLabelledByTheFigureShown) {
+  // -0.1 - 0.2 + 0.3 is -5.6e-17 in doubles: shown as 0.0, and so a loss like an exact zero.
+  statements::IncomeStatementFigures f;
+  f.income = {{"4000", "Sales Income", -0.1}, {"4100", "Other Income", -0.2}};
+  f.expense = {{"6000", "Printing & Stationeries", 0.3}};
+  VectorSink sink;
+  statements::writeIncomeStatement(kFebruary, f, sink);
+  EXPECT_EQ(sink.texts(4).back(), (std::vector<std::string>{"Net Loss", "", "", "0.0"}));
+  f.expense[0].amount = 0.29;
+  statements::writeIncomeStatement(kFebruary, f, sink);
+  EXPECT_EQ(sink.texts(4).back(), (std::vector<std::string>{"Net Income", "", "", "-0.01"}));
 }
 
 TEST(Statements, PeriodsThatEndBeforeTheyStartAndRenamedAccounts) {
