@@ -26,7 +26,7 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(grid.rows.size());
     }
   });
-  registerPerSize("bank_search/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+  registerApp("bank_search", [](benchmark::State &state, auto n) {
     const std::string year = facts(n).lastYear, month = lastMonth(n);
     for (auto _ : state) {
       RecordTable grid;

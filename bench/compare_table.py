@@ -31,7 +31,7 @@ OPERATIONS = [
     ("bank_open", "bank reconciliation screen opening", None, None),
 ]
 EMPTY_TARGET = 0.05
-KINDS = ["literal", "app", "screen"]
+KINDS = ["literal", "app", "screen", "oldfile"]
 TOOLS = [("ledger_bal", "ledger bal"), ("hledger_bal", "hledger bal"),
          ("hledger_bs", "hledger bs"), ("hledger_is", "hledger is")]
 
@@ -91,9 +91,12 @@ def main():
 
     print(f"machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
           f" load average {context.get('load_avg', '?')}")
-    print("medians of the repetitions, wall seconds; peak = resident high-water mark in MB\n")
+    print("medians of the repetitions, wall seconds; peak = resident high-water mark in MB")
+    print("literal: the queries as first written, on a file without the gl_tran indexes;")
+    print("app: the program's data functions; screen: the real screen class, offscreen;")
+    print("old file: the data functions on a file made before the indexes\n")
     head = (f"{'operation':<46} {'lines':>8} {'literal':>9} {'app':>9} {'screen':>9}"
-            f" {'literal/app':>11} {'peak MB':>8} {'target':>10}")
+            f" {'literal/app':>11} {'old file':>9} {'peak MB':>8} {'target':>10}")
     print(head)
     print("-" * len(head))
     for op, title, target, mem_target in OPERATIONS:
@@ -115,7 +118,7 @@ def main():
                 mem += " ok" if peak < mem_target else " MISS"
             print(f"{title:<46} {lines:>8} {fmt_s(secs['literal']):>9} {fmt_s(secs['app']):>9}"
                   f" {fmt_s(secs['screen']):>9} {fmt_x(secs['literal'], secs['app']):>11}"
-                  f" {mem:>8} {tgt:>10}")
+                  f" {fmt_s(secs['oldfile']):>9} {mem:>8} {tgt:>10}")
 
     print(f"\nplain-text tools on the same ledger ({at} lines), median of the runs")
     for key, title in TOOLS:

@@ -34,7 +34,7 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(list.rows.size());
     }
   });
-  registerPerSize("journal_open/app", Variant::Indexed, [](benchmark::State &state, auto) {
+  registerApp("journal_open", [](benchmark::State &state, auto) {
     for (auto _ : state) {
       RecordTable picker, list;
       db::allAccounts(picker);
@@ -68,7 +68,7 @@ const bool registered = [] {
       state.ResumeTiming();
     }
   });
-  registerPerSize("journal_post/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+  registerApp("journal_post", [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
     const long long before = maxLineId();
     journal::Line line{"6300", "Utility Bills", date.substr(0, 4), date.substr(4, 2),
@@ -110,16 +110,21 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(list.rows.size());
     }
   });
-  registerPerSize("journal_filter/app", Variant::Indexed, [](benchmark::State &state, auto n) {
-    const QString date = QString::fromStdString(facts(n).lastDate);
-    for (auto _ : state) {
-      RecordTable list;
-      journal::linesMatchingDate(date, list);
-      const QString caption = journal::balanceCaption(journal::balance());
-      benchmark::DoNotOptimize(caption.size());
-      state.counters["rows"] = static_cast<double>(list.rowCount());
-    }
-  });
+  // On a file without the date index the filter's walk over the distinct dates reads the whole
+  // table once per date; beyond 10,000 lines one run takes minutes.
+  registerApp(
+      "journal_filter",
+      [](benchmark::State &state, auto n) {
+        const QString date = QString::fromStdString(facts(n).lastDate);
+        for (auto _ : state) {
+          RecordTable list;
+          journal::linesMatchingDate(date, list);
+          const QString caption = journal::balanceCaption(journal::balance());
+          benchmark::DoNotOptimize(caption.size());
+          state.counters["rows"] = static_cast<double>(list.rowCount());
+        }
+      },
+      10000);
   registerPerSize("journal_filter/screen", Variant::Indexed, [](benchmark::State &state, auto n) {
     const QString date = QString::fromStdString(facts(n).lastDate);
     ScreenWindow w;
@@ -140,7 +145,7 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(out.rows.size());
     }
   });
-  registerPerSize("journal_check/app", Variant::Indexed, [](benchmark::State &state, auto) {
+  registerApp("journal_check", [](benchmark::State &state, auto) {
     for (auto _ : state) {
       RecordTable out;
       journal::unbalancedDates(out);

@@ -47,7 +47,7 @@ const bool registered = [] {
         state.counters["rows"] = static_cast<double>(out.rowCount());
       }
     });
-    registerPerSize(name + "/app", Variant::Indexed, [all](benchmark::State &state, auto n) {
+    registerApp(name, [all](benchmark::State &state, auto n) {
       const ledger::Period p = periodOf(n, all);
       const std::string code = facts(n).busiestAccount;
       for (auto _ : state) {

@@ -41,12 +41,12 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(tb.rowCount() + is.rowCount() + bs.rowCount());
     }
   };
-  registerPerSize("statements_year/app", Variant::Indexed,
+  registerApp("statements_year",
                   [gatherAndWrite](benchmark::State &state, auto n) {
                     const std::string y = facts(n).lastYear;
                     gatherAndWrite(state, *statements::chosenPeriod(y, "01", y, "12"));
                   });
-  registerPerSize("statements_default/app", Variant::Indexed,
+  registerApp("statements_default",
                   [gatherAndWrite](benchmark::State &state, auto) {
                     gatherAndWrite(state, statements::defaultPeriod(QDate::currentDate()));
                   });

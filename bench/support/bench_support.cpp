@@ -149,11 +149,15 @@ const LedgerFacts &facts(std::int64_t lines) {
   return cache.emplace(lines, std::move(f)).first->second;
 }
 
-void registerPerSize(const std::string &name, Variant variant, Body body, bool includeEmpty) {
+namespace {
+void registerSizes(const std::string &name, Variant variant, const Body &body, bool includeEmpty,
+                   std::int64_t maxLines) {
   std::vector<std::int64_t> list;
   if (includeEmpty)
     list.push_back(0);
-  list.insert(list.end(), sizes().begin(), sizes().end());
+  for (std::int64_t lines : sizes())
+    if (lines <= maxLines)
+      list.push_back(lines);
   for (std::int64_t lines : list) {
     benchmark::RegisterBenchmark((name + "/" + std::to_string(lines)).c_str(),
                                  [=](benchmark::State &state) {
@@ -168,6 +172,17 @@ void registerPerSize(const std::string &name, Variant variant, Body body, bool i
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+}
+} // namespace
+
+void registerPerSize(const std::string &name, Variant variant, Body body, bool includeEmpty) {
+  registerSizes(name, variant, body, includeEmpty, std::numeric_limits<std::int64_t>::max());
+}
+
+void registerApp(const std::string &op, Body body, std::int64_t oldFileMaxLines) {
+  registerSizes(op + "/app", Variant::Indexed, body, false,
+                std::numeric_limits<std::int64_t>::max());
+  registerSizes(op + "/oldfile", Variant::Plain, body, false, oldFileMaxLines);
 }
 
 bool noErrorBoxes(benchmark::State &state) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ const LedgerFacts &facts(std::int64_t lines);
 using Body = std::function<void(benchmark::State &, std::int64_t lines)>;
 void registerPerSize(const std::string &name, Variant variant, Body body,
                      bool includeEmpty = false);
+
+/// Registers the program's data functions twice: "<op>/app" on the files with the indexes and
+/// "<op>/oldfile" on files made before them, which must stay correct and only be slower. Old
+/// files above `oldFileMaxLines` are left out where a run would take minutes.
+void registerApp(const std::string &op, Body body,
+                 std::int64_t oldFileMaxLines = std::numeric_limits<std::int64_t>::max());
 
 /// Fails the benchmark when an error box appeared since the last call.
 bool noErrorBoxes(benchmark::State &state);
