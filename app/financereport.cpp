@@ -32,8 +32,9 @@
 namespace sql {
 // The sums of every chart account's lines in four disjoint parts of the ledger, each part one
 // range of the gl_tran_ac_date_amount index per code, so that every line is read once and from
-// the index alone. The parts for datefrom <= dateto: before the period, the period, after it;
-// ?3 asks for the part after it and the undated lines, which only the whole ledger needs.
+// the index alone. The parts for datefrom <= dateto, numbered as Part below: undated, before the
+// period, the period, after it; ?3 asks for the undated lines and those after the period, which
+// only the whole ledger needs.
 constexpr const char *ledgerParts =
     "SELECT 0, ac_id, sum(amount) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date IS NULL GROUP BY ac_id"
@@ -139,7 +140,8 @@ bool isControlType(const std::string &type) {
 }
 
 /// The raw sum of `parts` over `range`, added in date order; nullopt when no line of the range
-/// holds an amount.
+/// holds an amount. Adding part sums rather than lines moves a sum by a few units in its last
+/// place at most, far from the half cent at which its rounding would change for amounts in cents.
 std::optional<double> rawSum(const Parts &parts, const Range &range) {
   std::optional<double> sum;
   for (Part p : range.parts)
