@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -181,9 +182,18 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   if (!def.waitForFinished(60000) || def.exitCode() != 0)
     GTEST_SKIP() << "localedef cannot build de_DE here";
   const QByteArray oldPath = qgetenv("LOCPATH");
-  const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
+  struct RestoreNumeric {
+    std::string name = std::setlocale(LC_NUMERIC, nullptr);
+    ~RestoreNumeric() { std::setlocale(LC_NUMERIC, name.c_str()); }
+  } restore;
   qputenv("LOCPATH", QFile::encodeName(locales));
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+  const bool loaded = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  // Loaded now; LOCPATH is needed no longer (and glibc's newlocale leaks while it is set).
+  if (oldPath.isNull())
+    qunsetenv("LOCPATH");
+  else
+    qputenv("LOCPATH", oldPath);
+  if (!loaded)
     GTEST_SKIP() << "the built locale does not load";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 12.5);
@@ -192,11 +202,6 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   model.addRow({"x", "y", "12.5", "-0.25"});
   const QString path = dir.file(QStringLiteral("komma.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
-  std::setlocale(LC_NUMERIC, oldNumeric.c_str());
-  if (oldPath.isNull())
-    qunsetenv("LOCPATH");
-  else
-    qputenv("LOCPATH", oldPath);
 
   const Sheet s = readBack(path);
   ASSERT_EQ(s.rows.size(), 2u);
@@ -289,6 +294,7 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
   QString title, suffix;
   QStringList filters;
   QString unexpected;
+  int tries = 0;
   QTimer poll;
   poll.setInterval(10);
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -301,11 +307,18 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
       }
       return;
     }
+    if (++tries > 300) { // the dialog refused the name: give up rather than hang
+      d->reject();
+      return;
+    }
     title = d->windowTitle();
     suffix = d->defaultSuffix();
     filters = d->nameFilters();
     d->setDirectory(dir.path());
-    d->selectFile(QStringLiteral("ledger"));
+    // Typed into the name field, as a user would; selectFile() leaves a focused field alone.
+    auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("ledger"));
     static_cast<QDialog *>(d)->accept(); // QFileDialog::accept, as the Save button runs it
   });
   poll.start();

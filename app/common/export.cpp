@@ -30,25 +30,17 @@ namespace {
 class CNumericLocale {
 public:
   CNumericLocale() {
-    locale_t base = duplocale(LC_GLOBAL_LOCALE);
-    if (base == locale_t(0))
+    // Made once: glibc's newlocale leaks a little on every call while LOCPATH is set.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c == locale_t(0))
       throw std::runtime_error("cannot set the number format for the workbook");
-    c_ = newlocale(LC_NUMERIC_MASK, "C", base);
-    if (c_ == locale_t(0)) {
-      freelocale(base);
-      throw std::runtime_error("cannot set the number format for the workbook");
-    }
-    previous_ = uselocale(c_);
+    previous_ = uselocale(c);
   }
-  ~CNumericLocale() {
-    uselocale(previous_);
-    freelocale(c_);
-  }
+  ~CNumericLocale() { uselocale(previous_); }
   CNumericLocale(const CNumericLocale &) = delete;
   CNumericLocale &operator=(const CNumericLocale &) = delete;
 
 private:
-  locale_t c_ = locale_t(0);
   locale_t previous_ = locale_t(0);
 };
 
