@@ -102,7 +102,9 @@ long long postLine(const Line &line) {
 
 PairResult postPair(const Line &line, double amount, const std::string &masterCode) {
   SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn);
+  // The write lock comes first: a transaction that has read cannot wait for another
+  // program's write to end, and would fail at once instead of after the busy timeout.
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   std::string masterName;
   {
     SQLite::Statement q(conn, sql::masterName);

@@ -134,7 +134,9 @@ std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string
 
 std::string toggleTick(std::int64_t id) {
   SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn);
+  // The write lock comes first: a transaction that has read cannot wait for another
+  // program's write to end, and would fail at once instead of after the busy timeout.
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement read(conn, sql::tickOf);
   read.bind(1, static_cast<int64_t>(id));
   if (!read.executeStep())
