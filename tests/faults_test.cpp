@@ -1,0 +1,1010 @@
+// Faults a desktop machine really meets, injected under the real screens: a program killed while
+// it posts, a file another program has locked or is writing, a file that is no database, a
+// read-only file or folder, a full disk, missing tables and pictures, and hundreds of full-size
+// screens opened and closed. Each test prints its figures on a "[ figures  ]" line.
+#include "account.h"
+#include "bankrecon.h"
+#include "chartac.h"
+#include "clock.h"
+#include "dashboard.h"
+#include "grid.h"
+#include "main.h"
+#include "recorder.h"
+#include "remove.h"
+#include "schema.h"
+#include "store.h"
+#include "ui.h"
+#include "user.h"
+#include "workdir.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// --- shared pieces ------------------------------------------------------------------------
+
+const QString kDb = QStringLiteral("brenvik.db");
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
+  return f.readAll();
+}
+
+std::string integrity() { return sqlValue("PRAGMA integrity_check"); }
+
+/// The failures recorded so far in the running test.
+int failureCount() {
+  const ::testing::TestResult *r =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int n = 0;
+  for (int i = 0; i < r->total_part_count(); ++i)
+    n += r->GetTestPartResult(i).failed();
+  return n;
+}
+
+void figures(const std::string &line) {
+  std::printf("[ figures  ] %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+/// The error boxes among `boxes`, after checking that each confirmation came where one was due.
+std::vector<Box> errorsAfter(std::vector<Box> boxes, bool confirmed) {
+  std::vector<Box> out;
+  int confirms = 0;
+  for (Box &b : boxes) {
+    if (b.kind == QStringLiteral("confirm"))
+      ++confirms;
+    else
+      out.push_back(std::move(b));
+  }
+  EXPECT_EQ(confirms, confirmed ? 1 : 0) << "confirmations asked";
+  return out;
+}
+
+/// Another program on brenvik.db in the working directory: the posting helper, started and
+/// waited for until it says `ready`.
+class OtherProgram {
+public:
+  OtherProgram(const QStringList &args, const QByteArray &ready) {
+    p_.setWorkingDirectory(QDir::currentPath());
+    p_.start(binDir() + QStringLiteral("/posting_helper"), args);
+    if (!p_.waitForStarted(10000))
+      throw std::runtime_error("posting_helper did not start: " + p_.errorString().toStdString());
+    while (!p_.canReadLine())
+      if (!p_.waitForReadyRead(10000))
+        throw std::runtime_error("posting_helper never said " + ready.toStdString() + ": " +
+                                 p_.readAllStandardError().toStdString());
+    const QByteArray said = p_.readLine().trimmed();
+    if (said != ready)
+      throw std::runtime_error("posting_helper said " + said.toStdString());
+  }
+  ~OtherProgram() {
+    if (p_.state() != QProcess::NotRunning) {
+      p_.kill();
+      p_.waitForFinished();
+    }
+  }
+  OtherProgram(const OtherProgram &) = delete;
+  OtherProgram &operator=(const OtherProgram &) = delete;
+
+  /// Sends SIGKILL; false when the program had already ended on its own.
+  bool kill() {
+    const bool running = p_.state() == QProcess::Running;
+    p_.kill();
+    p_.waitForFinished(10000);
+    return running && p_.exitStatus() == QProcess::CrashExit;
+  }
+  /// Lets a lock go (a line on standard input) and waits for a clean end.
+  void release() {
+    p_.write("\n");
+    p_.closeWriteChannel();
+    finish();
+  }
+  void finish() {
+    p_.waitForFinished(10000);
+    EXPECT_EQ(p_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p_.exitCode(), 0) << p_.readAllStandardError().toStdString();
+  }
+  QString errors() { return QString::fromLocal8Bit(p_.readAllStandardError()); }
+
+private:
+  QProcess p_;
+};
+
+/// Two lines of one posting pair, J1 on 15 March 2024, that the write cases correct, delete,
+/// tick and remove.
+void seedPair() {
+  sqlExec("INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount,"
+          " description) VALUES"
+          " ('6300', 'Utility Bills', '2024', '03', '15', '20240315', 'J1', '80.0',"
+          "  'Power Cash at Bank'),"
+          " ('1200', 'Cash at Bank', '2024', '03', '15', '20240315', 'J1', '-80.0',"
+          "  'Power Utility Bills')");
+}
+
+RecordGrid *grid(QWidget *w, const char *name) {
+  return ui::find<RecordGrid>(w, QString::fromLatin1(name));
+}
+
+/// The grid row whose column `col` shows `text`; throws when there is none.
+int rowWith(RecordGrid *g, int col, const QString &text) {
+  for (int r = 0; r < g->records()->rowCount(); ++r)
+    if (g->records()->text(r, col) == text)
+      return r;
+  throw std::runtime_error("no row shows " + text.toStdString());
+}
+
+// --- every write of every screen ----------------------------------------------------------
+
+/// One write a user can start, on a freshly opened screen over the seeded file and seedPair().
+struct WriteCase {
+  const char *name;
+  std::function<void(QWidget *)> open;
+  std::function<void(QWidget *)> prepare; ///< typing and row clicks before the press
+  std::function<void(QWidget *)> press;
+  bool confirms;        ///< the press asks "Confirm" first
+  QString successTitle; ///< the box after a successful write; empty: none
+  QString successText;
+  const char *probe; ///< a query whose one value the write changes
+  const char *after; ///< that value once the write is done
+};
+
+template <typename Screen> std::function<void(QWidget *)> build() {
+  return [](QWidget *w) { new Screen(w); };
+}
+
+std::function<void(QWidget *)> clickOn(const char *button) {
+  return [button](QWidget *w) { ui::click(w, QString::fromLatin1(button)); };
+}
+
+void fillJournalPair(QWidget *w) {
+  ui::choose(w, "var_masterac", "Cash at Bank | 1200");
+  ui::type(w, "var_year", "2024");
+  ui::choose(w, "var_month", "03");
+  ui::choose(w, "var_day", "16");
+  ui::type(w, "var_ac_code", "6000");
+  ui::type(w, "var_ac_name", "Printing & Stationeries");
+  ui::type(w, "var_jrno", "J2");
+  ui::type(w, "var_desc", "Paper");
+  ui::type(w, "var_amount", "25");
+}
+
+void pickJournalLine1(QWidget *w) {
+  RecordGrid *g = grid(w, "TransactionTable");
+  ui::clickRow(g, rowWith(g, 0, "1"));
+}
+
+void pickAccount6530(QWidget *w) {
+  RecordGrid *g = grid(w, "ChartacTable");
+  ui::clickRow(g, rowWith(g, 1, "6530"));
+}
+
+void pickUser101(QWidget *w) {
+  RecordGrid *g = grid(w, "UserTable");
+  ui::clickRow(g, rowWith(g, 0, "101"));
+}
+
+const std::vector<WriteCase> &writeCases() {
+  static const std::vector<WriteCase> cases = {
+      {"journal Save of a posting pair", build<accountClass>(), fillJournalPair,
+       clickOn("btn_add"), false, "Success", "Transaction Added Successfully",
+       "SELECT count(*) FROM gl_tran WHERE jr_no = 'J2'", "2"},
+      {"journal Update", build<accountClass>(),
+       [](QWidget *w) {
+         pickJournalLine1(w);
+         ui::type(w, "var_desc", "Power bill");
+       },
+       clickOn("btn_update"), false, "Success", "Transaction Updated Successfully",
+       "SELECT description FROM gl_tran WHERE id = 1", "Power bill"},
+      {"journal Delete", build<accountClass>(), pickJournalLine1, clickOn("btn_delete"), true,
+       "Delete", "Transaction Deleted Successfully", "SELECT count(*) FROM gl_tran WHERE id = 1",
+       "0"},
+      {"chart Save", build<chartacClass>(),
+       [](QWidget *w) {
+         ui::type(w, "var_code", "7000");
+         ui::type(w, "var_acname", "Bank Charges");
+         ui::choose(w, "var_actype", "Expense");
+         ui::choose(w, "var_stmttype", "Income Statement");
+       },
+       clickOn("btn_add"), false, "Success", "Account Added Successfully",
+       "SELECT count(*) FROM chartac WHERE ac_id = '7000'", "1"},
+      {"chart Update", build<chartacClass>(),
+       [](QWidget *w) {
+         pickAccount6530(w);
+         ui::type(w, "var_acname", "Insurance Premiums");
+       },
+       clickOn("btn_update"), false, "Success", "Account Updated Successfully",
+       "SELECT ac_name FROM chartac WHERE ac_id = '6530'", "Insurance Premiums"},
+      {"chart Delete", build<chartacClass>(), pickAccount6530, clickOn("btn_delete"), true,
+       "Delete", "Account Deleted Successfully",
+       "SELECT count(*) FROM chartac WHERE ac_id = '6530'", "0"},
+      {"user Save", build<userClass>(),
+       [](QWidget *w) {
+         ui::type(w, "var_user_id", "102");
+         ui::type(w, "var_name", "Clerk");
+         ui::type(w, "var_pass", "secret");
+       },
+       clickOn("btn_add"), false, "Success", "User Added Successfully",
+       "SELECT count(*) FROM user WHERE uid = 102", "1"},
+      {"user Update", build<userClass>(),
+       [](QWidget *w) {
+         pickUser101(w);
+         ui::type(w, "var_name", "Employee One");
+       },
+       clickOn("btn_update"), false, "Success", "User Updated Successfully",
+       "SELECT name FROM user WHERE uid = 101", "Employee One"},
+      {"user Delete", build<userClass>(), pickUser101, clickOn("btn_delete"), true, "Delete",
+       "User Deleted Successfully", "SELECT count(*) FROM user WHERE uid = 101", "0"},
+      {"store Update", build<storeClass>(),
+       [](QWidget *w) {
+         ui::clickRow(grid(w, "StoreTable"), 0);
+         ui::type(w, "var_name", "Corner Shop");
+       },
+       clickOn("btn_update"), false, "Success", "Store Info Updated Successfully",
+       "SELECT store_name FROM storeinfo WHERE sid = 100", "Corner Shop"},
+      {"bank reconciliation tick", build<bankreconClass>(),
+       [](QWidget *w) {
+         ui::type(w, "var_ac_code", "1200");
+         ui::type(w, "var_year", "2024");
+         ui::choose(w, "var_month", "03");
+         ui::type(w, "var_search", "1000");
+         ui::click(w, "btn_search");
+       },
+       [](QWidget *w) {
+         RecordGrid *g = grid(w, "chartac_Table");
+         ui::doubleClickRow(g, rowWith(g, 0, "2"));
+       },
+       false, "Success", "Bank recon updated successfully",
+       "SELECT ifnull(txt1, '<none>') FROM gl_tran WHERE id = 2", "x"},
+      {"Remove all transactions", build<removeClass>(), [](QWidget *) {}, clickOn("btn_remove"),
+       true, QString(), QString(), "SELECT count(*) FROM gl_tran", "0"},
+  };
+  return cases;
+}
+
+/// A fault put on the database in the working directory, and taken off again.
+struct Fault {
+  std::function<void()> on;
+  std::function<void()> off;
+};
+
+/// Opens the case's screen, puts the fault on and presses: the press must fail with
+/// "Error due to : " + `message`, write nothing and leave the screen as it was. Then the fault
+/// is taken off and the same press must succeed. Returns true when both held.
+bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &message) {
+  SCOPED_TRACE(c.name);
+  const int failuresBefore = failureCount();
+  DialogRecorder boxes;
+  ui::Window w;
+  c.open(w.get());
+  w->show();
+  ui::settle();
+  boxes.expectNone(); // the opening reads
+  c.prepare(w.get());
+  boxes.expectNone();
+  const std::string before = sqlValue(c.probe);
+  const QByteArray bytes = fileBytes(kDb);
+
+  fault.on();
+  if (c.confirms)
+    boxes.answerConfirm(true);
+  c.press(w.get());
+  const std::vector<Box> failed = errorsAfter(boxes.take(), c.confirms);
+  EXPECT_EQ(fileBytes(kDb), bytes) << "nothing is written";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is back";
+  fault.off();
+  EXPECT_TRUE(w.alive());
+  EXPECT_EQ(sqlValue(c.probe), before);
+  EXPECT_EQ(integrity(), "ok");
+  if (failed.size() == 1) {
+    EXPECT_EQ(failed[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(failed[0].text, QStringLiteral("Error due to : ") + message);
+    EXPECT_EQ(failed[0].window, w.get());
+  } else {
+    ADD_FAILURE() << failed.size() << " boxes after the refused press, first: "
+                  << (failed.empty() ? std::string("none") : failed[0].text.toStdString());
+  }
+
+  if (c.confirms)
+    boxes.answerConfirm(true);
+  c.press(w.get());
+  const std::vector<Box> done = errorsAfter(boxes.take(), c.confirms);
+  if (c.successTitle.isEmpty()) {
+    EXPECT_TRUE(done.empty()) << done.size() << " boxes, first: " << done[0].text.toStdString();
+  } else if (done.size() == 1) {
+    EXPECT_EQ(done[0].title, c.successTitle);
+    EXPECT_EQ(done[0].text, c.successText);
+  } else {
+    ADD_FAILURE() << done.size() << " boxes after the press that should succeed, first: "
+                  << (done.empty() ? std::string("none") : done[0].text.toStdString());
+  }
+  EXPECT_EQ(sqlValue(c.probe), c.after) << "the same press succeeds once the fault is gone";
+  EXPECT_EQ(integrity(), "ok");
+  return failureCount() == failuresBefore;
+}
+
+/// Runs every write case on a fresh copy of the seeded file with the fault made by `makeFault`.
+void everyWriteRefusedThenDone(const std::function<Fault()> &makeFault, const QString &message,
+                               const char *label) {
+  int held = 0;
+  for (const WriteCase &c : writeCases()) {
+    TempWorkdir dir;
+    seedPair();
+    if (refusedThenDone(c, makeFault(), message))
+      ++held;
+  }
+  figures(std::string(label) + ": " + std::to_string(writeCases().size()) +
+          " writes pressed under the fault, " + std::to_string(held) +
+          " refused with the engine's message, nothing written, done after the fault was gone");
+}
+
+// --- 1. killed mid-posting ----------------------------------------------------------------
+
+/// brenvik.db-journal exists and begins with the rollback journal's magic number.
+bool hotJournal() {
+  QFile f(QStringLiteral("brenvik.db-journal"));
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  return f.read(8) == magic;
+}
+
+TEST(KilledMidPosting, EveryPairIsWholeOrAbsentAfterEachKill) {
+  TempWorkdir dir;
+  constexpr int kKills = 60;
+  constexpr unsigned kSeed = 20240501;
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int> delayMs(5, 80);
+  int midTransaction = 0; // kills that left a rollback journal behind
+  long long pairs = 0;
+  for (int k = 1; k <= kKills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k));
+    const QString prefix = QStringLiteral("k%1").arg(k);
+    {
+      OtherProgram poster({QStringLiteral("post"), prefix}, "posting");
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+      ASSERT_TRUE(poster.kill()) << "the helper stopped posting by itself: "
+                                 << poster.errors().toStdString();
+    }
+    // A journal that starts with its magic number is hot: the kill came inside a write
+    // transaction, and the next connection must roll it back before anything reads the file.
+    const bool hot = hotJournal();
+    midTransaction += hot;
+    ASSERT_EQ(integrity(), "ok");
+    EXPECT_FALSE(hotJournal()) << "the next connection rolled the interrupted transaction back";
+
+    // Every journal number of this run: both lines, accounts 6300 and 1200, summing to zero,
+    // the debit first; and the numbers run 1..n without a gap, so no committed pair was lost.
+    const SqlRows run = sqlRows(
+        "SELECT CAST(substr(jr_no, " + std::to_string(prefix.size() + 2) +
+        ") AS INTEGER) AS n, count(*), total(amount), min(ac_id), max(ac_id),"
+        " (SELECT amount > 0 FROM gl_tran f WHERE f.jr_no = g.jr_no ORDER BY id LIMIT 1)"
+        " FROM gl_tran g WHERE jr_no LIKE '" +
+        prefix.toStdString() + "-%' GROUP BY jr_no ORDER BY n");
+    ASSERT_FALSE(run.empty()) << "the helper said it had posted";
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      SCOPED_TRACE(prefix.toStdString() + "-" + run[i][0]);
+      EXPECT_EQ(run[i][0], std::to_string(i + 1));
+      EXPECT_EQ(run[i][1], "2");
+      EXPECT_EQ(run[i][2], "0.0");
+      EXPECT_EQ(run[i][3], "1200");
+      EXPECT_EQ(run[i][4], "6300");
+      EXPECT_EQ(run[i][5], "1");
+    }
+    pairs += static_cast<long long>(run.size());
+    if (::testing::Test::HasFatalFailure())
+      return;
+  }
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), std::to_string(2 * pairs));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM (SELECT jr_no FROM gl_tran GROUP BY jr_no"
+                     " HAVING count(*) <> 2 OR total(amount) <> 0)"),
+            "0");
+
+  // The journal screen opens on what the kills left, and every line balances.
+  DialogRecorder boxes;
+  ui::Window w;
+  new accountClass(w.get());
+  boxes.expectNone();
+  EXPECT_EQ(ui::find<QLabel>(w.get(), "lbl_balance")->text(), "Balance: [0.0]");
+
+  figures("killed mid-posting: " + std::to_string(kKills) + " SIGKILLs after 5-80 ms (seed " +
+          std::to_string(kSeed) + "), " + std::to_string(midTransaction) +
+          " inside a write transaction (hot journal rolled back at the next open), " + std::to_string(pairs) +
+          " pairs committed, 0 half pairs, 0 lost pairs, integrity ok after every kill");
+  ::testing::Test::RecordProperty("kills", kKills);
+  ::testing::Test::RecordProperty("kills_inside_transaction", midTransaction);
+  ::testing::Test::RecordProperty("pairs_committed", std::to_string(pairs));
+}
+
+// --- 2. locked file -----------------------------------------------------------------------
+
+TEST(LockedFile, EveryWriteWaitsForTheLockFailsWithTheEnginesMessageAndSucceedsOnceItIsGone) {
+  everyWriteRefusedThenDone(
+      [] {
+        auto holder = std::make_shared<std::unique_ptr<OtherProgram>>();
+        return Fault{[holder] {
+                       *holder = std::make_unique<OtherProgram>(QStringList{"lock"}, "locked");
+                     },
+                     [holder] {
+                       (*holder)->release();
+                       holder->reset();
+                     }};
+      },
+      QStringLiteral("database is locked"), "locked file (BEGIN EXCLUSIVE in another process)");
+}
+
+// Another copy of the program saving at the same moment holds the write lock for a short
+// while; every write waits for it (within the busy timeout) instead of failing at once.
+TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
+  int done = 0;
+  for (const WriteCase &c : writeCases()) {
+    SCOPED_TRACE(c.name);
+    TempWorkdir dir;
+    seedPair();
+    DialogRecorder boxes;
+    ui::Window w;
+    c.open(w.get());
+    w->show();
+    ui::settle();
+    c.prepare(w.get());
+    boxes.expectNone();
+    OtherProgram writer({QStringLiteral("write"), QStringLiteral("400")}, "writing");
+    if (c.confirms)
+      boxes.answerConfirm(true);
+    c.press(w.get());
+    const std::vector<Box> shown = errorsAfter(boxes.take(), c.confirms);
+    writer.finish();
+    if (c.successTitle.isEmpty()) {
+      EXPECT_TRUE(shown.empty()) << shown[0].text.toStdString();
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, c.successText);
+    }
+    const bool written = sqlValue(c.probe) == c.after;
+    EXPECT_TRUE(written) << "the write waited for the other program and was done";
+    if (std::strcmp(c.name, "Remove all transactions") != 0) {
+      EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = 'other-program'"), "2");
+    }
+    EXPECT_EQ(integrity(), "ok");
+    done += written && (c.successTitle.isEmpty() ? shown.empty()
+                                                 : shown.size() == 1 &&
+                                                       shown[0].text == c.successText);
+  }
+  figures("another program writing for 400 ms: " + std::to_string(writeCases().size()) +
+          " writes pressed meanwhile, " + std::to_string(done) + " waited and were done");
+}
+
+// --- 3. not a database --------------------------------------------------------------------
+
+/// A screen opened from the dashboard and one operation on it that reads the database.
+struct MenuCase {
+  const char *button;
+  std::function<void(QWidget *, DialogRecorder &)> operate;
+};
+
+const std::vector<MenuCase> &menuCases() {
+  static const std::vector<MenuCase> cases = {
+      {"btn_store",
+       [](QWidget *w, DialogRecorder &) {
+         ui::type(w, "var_searchtxt", "100");
+         ui::click(w, "btn_search");
+       }},
+      {"btn_user", [](QWidget *w, DialogRecorder &) { ui::click(w, "btn_clear"); }},
+      {"btn_account", [](QWidget *w, DialogRecorder &) { ui::click(w, "btn_showall"); }},
+      {"btn_chartac", [](QWidget *w, DialogRecorder &) { ui::click(w, "btn_clear"); }},
+      {"btn_financereport",
+       [](QWidget *w, DialogRecorder &) {
+         ui::type(w, "var_year", "2024");
+         ui::choose(w, "var_month", "01");
+         ui::type(w, "var_yearto", "2024");
+         ui::choose(w, "var_monthto", "03");
+         ui::click(w, "btn_search");
+       }},
+      {"btn_bankrecon",
+       [](QWidget *w, DialogRecorder &) {
+         ui::type(w, "var_ac_code", "1200");
+         ui::type(w, "var_year", "2024");
+         ui::choose(w, "var_month", "03");
+         ui::type(w, "var_search", "1000");
+         ui::click(w, "btn_search");
+       }},
+      {"btn_ledger", [](QWidget *w, DialogRecorder &) { ui::click(w, "btn_show"); }},
+      {"btn_remove",
+       [](QWidget *w, DialogRecorder &boxes) {
+         boxes.answerConfirm(true);
+         ui::click(w, "btn_remove");
+       }},
+  };
+  return cases;
+}
+
+/// Every box is an error owned by `window` whose text matches `pattern`; returns how many.
+int expectErrors(const std::vector<Box> &boxes, QWidget *window, const QRegularExpression &pattern) {
+  int n = 0;
+  for (const Box &b : boxes) {
+    if (b.kind == QStringLiteral("confirm"))
+      continue;
+    ++n;
+    EXPECT_EQ(b.title, QStringLiteral("Error"));
+    EXPECT_TRUE(pattern.match(b.text).hasMatch()) << b.text.toStdString();
+    EXPECT_EQ(b.window, window);
+  }
+  return n;
+}
+
+QRegularExpression exactly(const QString &text) {
+  return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) +
+                            QLatin1Char('$'));
+}
+
+TEST(NotADatabase, EveryScreenReportsTheEngineAndStaysUsableAndTheFileIsUntouched) {
+  TempWorkdir dir;
+  QByteArray garbage(16384, '\0');
+  std::mt19937 random(7);
+  for (char &c : garbage)
+    c = static_cast<char>(random() & 0xff);
+  {
+    QFile f(kDb);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(garbage);
+  }
+  const QRegularExpression notADb = exactly("Error due to : file is not a database");
+  DialogRecorder boxes;
+  ui::Window dash;
+  auto *dashboard = new IMS(dash.get());
+  dash->show();
+  int reported = 0;
+  for (const MenuCase &c : menuCases()) {
+    SCOPED_TRACE(c.button);
+    ui::click(dash.get(), QString::fromLatin1(c.button));
+    QPointer<QWidget> w = dashboard->lastWindow();
+    ASSERT_FALSE(w.isNull()) << "the screen was built";
+    reported += expectErrors(boxes.take(), w, notADb);
+    c.operate(w, boxes);
+    const int n = expectErrors(boxes.take(), w, notADb);
+    EXPECT_GE(n, 1) << "the operation reports the engine's message";
+    reported += n;
+    ui::settle();
+    EXPECT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible()) << "the screen stays open and usable";
+  }
+
+  ui::Window root;
+  new Login_System(root.get());
+  ui::type(root.get(), "employee_id", "100");
+  ui::type(root.get(), "password", "123");
+  ui::click(root.get(), "btn_admin");
+  const int login = expectErrors(boxes.take(), root.get(), notADb);
+  EXPECT_EQ(login, 1);
+  reported += login;
+  EXPECT_TRUE(root->findChildren<IMS *>().isEmpty()) << "no screen opens";
+
+  EXPECT_EQ(fileBytes(kDb), garbage) << "the file's bytes are unchanged";
+  EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kDb}) << "no journal is left beside it";
+  figures("not a database: 8 screens and the login on 16 KiB of random bytes, " +
+          std::to_string(reported) +
+          " reports of \"file is not a database\", every screen open afterwards, file unchanged");
+}
+
+// --- 4. read-only file and folder ---------------------------------------------------------
+
+/// The body of the read-only test, run by a user that file permissions bind.
+void readOnlyBody() {
+  const auto fileMode = [](bool writable) {
+    QFile::Permissions p = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (writable)
+      p |= QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(kDb, p));
+  };
+  const auto folderMode = [](bool writable) {
+    QFile::Permissions p = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (writable)
+      p |= QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(QDir::currentPath(), p));
+  };
+  const QString message = QStringLiteral("attempt to write a readonly database");
+  everyWriteRefusedThenDone(
+      [&] { return Fault{[&] { fileMode(false); }, [&] { fileMode(true); }}; }, message,
+      "read-only file");
+  everyWriteRefusedThenDone(
+      [&] { return Fault{[&] { folderMode(false); }, [&] { folderMode(true); }}; }, message,
+      "read-only folder");
+}
+
+constexpr const char *kUnprivileged = "BRENVIK_FAULTS_UNPRIVILEGED";
+
+TEST(ReadOnly, FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStillRead) {
+  if (geteuid() != 0) {
+    readOnlyBody();
+    return;
+  }
+  ASSERT_EQ(std::getenv(kUnprivileged), nullptr) << "the child is still root";
+  // Root ignores file permissions: the same test runs again in a child as the user nobody.
+  const QString self = QCoreApplication::applicationFilePath();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kUnprivileged), QStringLiteral("1"));
+  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+  env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(QStringLiteral("/tmp"));
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("setpriv"),
+              {"--reuid=65534", "--regid=65534", "--clear-groups", "--", self,
+               "--gtest_filter=ReadOnly.FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStil"
+               "lRead"});
+  if (!child.waitForStarted(10000))
+    GTEST_SKIP() << "cannot drop to an unprivileged user: setpriv did not start ("
+                 << child.errorString().toStdString() << ")";
+  child.waitForFinished(300000);
+  const std::string out = child.readAll().toStdString();
+  if (child.exitCode() == 126 || child.exitCode() == 127)
+    GTEST_SKIP() << "the user nobody cannot run " << self.toStdString() << ":\n" << out;
+  std::printf("%s", out.c_str());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << "the unprivileged run failed";
+  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << "it ran the test";
+}
+
+// --- 5. disk full -------------------------------------------------------------------------
+
+/// A 1 MiB tmpfs mounted on a fresh folder, with images/ and the working directory's
+/// brenvik.db copied in; the process works in it while the object lives.
+class SmallDisk {
+public:
+  SmallDisk() : previous_(QDir::currentPath()) {
+    point_ = base_.filePath(QStringLiteral("disk"));
+    QDir().mkpath(point_);
+    if (::mount("tmpfs", point_.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=1m,mode=0755") != 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    QDir().mkpath(point_ + QStringLiteral("/images"));
+    for (const QString &name : QDir(QStringLiteral("images")).entryList(QDir::Files))
+      QFile::copy(QStringLiteral("images/") + name, point_ + QStringLiteral("/images/") + name);
+    QFile::copy(kDb, point_ + QLatin1Char('/') + kDb);
+    QDir::setCurrent(point_);
+  }
+  ~SmallDisk() {
+    QDir::setCurrent(previous_);
+    if (mounted_)
+      ::umount2(point_.toLocal8Bit().constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string &why() const { return why_; }
+
+  /// Fills every free byte with a filler file, then frees `keep` bytes of it again.
+  void fill(off_t keep = 0) {
+    const int fd = ::open("filler", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    static const std::vector<char> chunk(65536, 'f');
+    off_t size = 0;
+    for (std::size_t n : {std::size_t{65536}, std::size_t{512}, std::size_t{1}})
+      for (ssize_t w; (w = ::write(fd, chunk.data(), n)) > 0;)
+        size += w;
+    if (keep > 0) {
+      ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, size - keep)), 0);
+    }
+    ::close(fd);
+  }
+  void free() { QFile::remove(QStringLiteral("filler")); }
+
+private:
+  QString previous_;
+  QTemporaryDir base_;
+  QString point_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(DiskFull, EveryWriteOnAFullDiskFailsWithTheEnginesMessageAndIsDoneOnceThereIsRoom) {
+  {
+    TempWorkdir probe;
+    SmallDisk disk;
+    if (!disk.mounted())
+      GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why()
+                   << "); needs root or CAP_SYS_ADMIN";
+  }
+  int held = 0;
+  for (const WriteCase &c : writeCases()) {
+    TempWorkdir dir;
+    seedPair();
+    SmallDisk small;
+    ASSERT_TRUE(small.mounted());
+    if (refusedThenDone(c, Fault{[&] { small.fill(); }, [&] { small.free(); }},
+                        QStringLiteral("database or disk is full")))
+      ++held;
+  }
+  figures("disk full: " + std::to_string(writeCases().size()) +
+          " writes pressed on a full 1 MiB tmpfs, " + std::to_string(held) +
+          " refused with the engine's message, nothing written, done after room was made");
+}
+
+TEST(DiskFull, SavesUntilTheDiskFillsKeepEveryPairWholeAndTheFileSound) {
+  TempWorkdir dir;
+  SmallDisk disk;
+  if (!disk.mounted())
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why()
+                 << "); needs root or CAP_SYS_ADMIN";
+  disk.fill(48 * 1024); // a little room left, that the saves below use up
+  DialogRecorder boxes;
+  ui::Window w;
+  new accountClass(w.get());
+  boxes.expectNone();
+  fillJournalPair(w.get());
+  ui::type(w.get(), "var_desc", QString(1500, QLatin1Char('d')));
+
+  int saved = 0;
+  std::vector<Box> failure;
+  QString failedNo;
+  for (int n = 1; n <= 300 && failure.empty(); ++n) {
+    const QString jrNo = QStringLiteral("F%1").arg(n);
+    ui::type(w.get(), "var_jrno", jrNo);
+    ui::click(w.get(), "btn_add");
+    std::vector<Box> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    if (shown[0].title == QStringLiteral("Success")) {
+      ++saved;
+    } else {
+      failure = std::move(shown);
+      failedNo = jrNo;
+    }
+  }
+  ASSERT_EQ(failure.size(), 1u) << "the disk never filled";
+  EXPECT_EQ(failure[0].text, "Error due to : database or disk is full");
+  EXPECT_EQ(ui::text(w.get(), "var_jrno"), failedNo) << "the form stays as it was";
+  EXPECT_EQ(integrity(), "ok");
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("brenvik.db-journal")));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() +
+                     "'"),
+            "0")
+      << "neither line of the refused pair is stored";
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no LIKE 'F%'"),
+            std::to_string(2 * saved));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM (SELECT jr_no FROM gl_tran GROUP BY jr_no"
+                     " HAVING count(*) <> 2 OR total(amount) <> 0)"),
+            "0");
+
+  disk.free();
+  ui::click(w.get(), "btn_add");
+  boxes.expectOne("Success", "Transaction Added Successfully");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() +
+                     "'"),
+            "2");
+  EXPECT_EQ(integrity(), "ok");
+  figures("disk filling up: " + std::to_string(saved) +
+          " pairs saved into the last 48 KiB, the next Save refused with \"database or disk is "
+          "full\" and neither of its lines stored, the file intact, the same Save done after room "
+          "was made");
+}
+
+// --- 6. missing tables and missing pictures -----------------------------------------------
+
+TEST(MissingTables, EveryScreenReportsTheMissingTableAndWorksOnceTheTablesAreThere) {
+  TempWorkdir dir(TempWorkdir::Db::None); // the first connection makes an empty file
+  const QRegularExpression missing(
+      QStringLiteral("^Error due to : no such table: (storeinfo|chartac|gl_tran|user)$"));
+  DialogRecorder boxes;
+  ui::Window dash;
+  auto *dashboard = new IMS(dash.get());
+  dash->show();
+  std::vector<QPointer<QWidget>> screens;
+  int reported = 0;
+  for (const MenuCase &c : menuCases()) {
+    SCOPED_TRACE(c.button);
+    ui::click(dash.get(), QString::fromLatin1(c.button));
+    QPointer<QWidget> w = dashboard->lastWindow();
+    ASSERT_FALSE(w.isNull());
+    reported += expectErrors(boxes.take(), w, missing);
+    c.operate(w, boxes);
+    const int n = expectErrors(boxes.take(), w, missing);
+    EXPECT_GE(n, 1);
+    reported += n;
+    screens.push_back(w);
+  }
+  ui::Window root;
+  new Login_System(root.get());
+  ui::type(root.get(), "employee_id", "100");
+  ui::type(root.get(), "password", "123");
+  ui::click(root.get(), "btn_admin");
+  boxes.expectOne("Error", "Error due to : no such table: user");
+  ++reported;
+
+  {
+    SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
+    schema::initialise(conn, "123");
+  }
+  for (std::size_t i = 0; i < menuCases().size(); ++i) {
+    SCOPED_TRACE(menuCases()[i].button);
+    ASSERT_FALSE(screens[i].isNull());
+    menuCases()[i].operate(screens[i], boxes);
+    for (const Box &b : boxes.take())
+      EXPECT_NE(b.title, QStringLiteral("Error")) << b.text.toStdString();
+  }
+  ui::click(root.get(), "btn_admin");
+  boxes.expectNone();
+  ui::settle();
+  EXPECT_EQ(root->findChildren<IMS *>().size(), 1) << "the login works on the same window";
+  figures("missing tables: 8 screens and the login on an empty file, " + std::to_string(reported) +
+          " reports of \"no such table\", every screen usable once the tables were made");
+}
+
+TEST(MissingPictures, AScreenThatCannotBeBuiltLeavesNoWidgetBehindAndOpensOnceThePictureIsBack) {
+  struct Case {
+    const char *file;
+    const char *opener; ///< "login" or "dashboard"
+    const char *button;
+  };
+  const Case cases[] = {
+      {"images/brenvik.png", "dashboard", "btn_account"},
+      {"images/brenvik.png", "dashboard", "btn_financereport"},
+      {"images/brenvik.png", "dashboard", "btn_bankrecon"},
+      {"images/brenvik.png", "dashboard", "btn_ledger"},
+      {"images/brenvik.png", "login", "btn_login"},
+      {"images/brenvik.png", "login", "btn_admin"},
+      {"images/menu_im.png", "login", "btn_admin"},
+      {"images/cat.jpg", "login", "btn_admin"},
+      {"images/kitten.jpg", "login", "btn_admin"},
+      {"images/kitten2.jpg", "login", "btn_admin"},
+  };
+  int held = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " via " + c.opener + " " + c.button);
+    const int failuresBefore = failureCount();
+    TempWorkdir dir;
+    DialogRecorder boxes;
+    ui::Window opener;
+    const bool login = std::strcmp(c.opener, "login") == 0;
+    if (login)
+      new Login_System(opener.get());
+    else
+      new IMS(opener.get());
+    opener->show();
+    ui::settle();
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const QString file = QString::fromLatin1(c.file);
+    const QByteArray picture = fileBytes(file);
+    ASSERT_TRUE(QFile::remove(file));
+    const auto press = [&] {
+      if (login) {
+        ui::type(opener.get(), "employee_id", "100");
+        ui::type(opener.get(), "password", "123");
+      }
+      ui::click(opener.get(), QString::fromLatin1(c.button));
+      ui::settle();
+    };
+    press();
+    const std::vector<Box> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Error due to : ") + file))
+        << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].window, opener.get());
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "no half-built widget is left";
+
+    {
+      QFile back(file);
+      ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+      back.write(picture);
+    }
+    press();
+    boxes.expectNone();
+    EXPECT_GT(QApplication::allWidgets().size(), widgets) << "the screen opens now";
+    held += failureCount() == failuresBefore;
+  }
+  figures("missing pictures: " + std::to_string(std::size(cases)) +
+          " screens opened without a picture they need, " + std::to_string(held) +
+          " reported the file and left no widget behind, each opened once the file was back");
+}
+
+// --- 500 full-size screens and their clocks -----------------------------------------------
+
+TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWindow) {
+  TempWorkdir dir;
+  seedPair();
+  int clockReads = 0;
+  clock_::ScopedNow clock([&clockReads] {
+    ++clockReads;
+    return QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3));
+  });
+  DialogRecorder boxes;
+  const qsizetype widgets = QApplication::allWidgets().size();
+  const char *const fullSize[] = {"btn_account", "btn_financereport", "btn_bankrecon",
+                                  "btn_ledger"};
+  constexpr int kBatches = 20;
+  constexpr int kPerDashboard = 24; // with the dashboard itself, 25 full-size screens a batch
+  int opened = 0;
+  int readsWhileOpen = 0;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    auto *dashWindow = new QWidget;
+    dashWindow->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dashboard = new IMS(dashWindow);
+    dashWindow->show();
+    ++opened;
+    std::vector<QPointer<QWidget>> windows{dashWindow};
+    std::vector<QPointer<QLabel>> clocks{dashWindow->findChild<QLabel *>("lbl_clock")};
+    for (int i = 0; i < kPerDashboard; ++i) {
+      ui::click(dashWindow, QString::fromLatin1(fullSize[i % 4]));
+      QWidget *w = dashboard->lastWindow();
+      ASSERT_NE(w, nullptr);
+      windows.emplace_back(w);
+      clocks.emplace_back(w->findChild<QLabel *>("lbl_clock"));
+      ++opened;
+    }
+    for (const Box &b : boxes.take())
+      ADD_FAILURE() << b.title.toStdString() << ": " << b.text.toStdString();
+
+    // Every clock of the batch runs while its window is open.
+    clockReads = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(clockReads >= static_cast<int>(windows.size()), 10000);
+    readsWhileOpen += clockReads;
+
+    // A third closes by Logout, a third by the close control, the rest with the dashboard.
+    for (std::size_t i = 1; i < windows.size(); ++i) {
+      if (i % 3 == 1)
+        ui::click(windows[i], QStringLiteral("btn_logout"));
+      else if (i % 3 == 2)
+        windows[i]->close();
+    }
+    ui::settle();
+    ui::click(dashWindow, QStringLiteral("btn_logout"));
+    ui::settle();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      EXPECT_TRUE(windows[i].isNull()) << "window " << i;
+      EXPECT_TRUE(clocks[i].isNull()) << "clock line " << i;
+    }
+    clockReads = 0;
+    QTest::qWait(450); // two clock periods and more: any timer left would fire here
+    EXPECT_EQ(clockReads, 0) << "a clock ran for a closed window";
+    if (HasFailure())
+      break;
+  }
+  EXPECT_EQ(opened, 500);
+  EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "every widget went with its window";
+  figures("screens: " + std::to_string(opened) + " full-size screens opened and closed (" +
+          std::to_string(kBatches) + " dashboards), " + std::to_string(readsWhileOpen) +
+          " clock updates while open, 0 after close");
+}
+
+} // namespace
