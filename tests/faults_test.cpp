@@ -43,11 +43,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -175,6 +178,7 @@ struct WriteCase {
   std::function<void(QWidget *)> prepare; ///< typing and row clicks before the press
   std::function<void(QWidget *)> press;
   bool confirms;        ///< the press asks "Confirm" first
+  bool readsFirst;      ///< it looks the record up before it asks
   QString successTitle; ///< the box after a successful write; empty: none
   QString successText;
   const char *probe; ///< a query whose one value the write changes
@@ -218,19 +222,19 @@ void pickUser101(QWidget *w) {
 
 const std::vector<WriteCase> &writeCases() {
   static const std::vector<WriteCase> cases = {
-      {"journal Save of a posting pair", build<accountClass>(), fillJournalPair,
-       clickOn("btn_add"), false, "Success", "Transaction Added Successfully",
+      {"journal Save of a posting pair", build<accountClass>(), fillJournalPair, clickOn("btn_add"),
+       false, false, "Success", "Transaction Added Successfully",
        "SELECT count(*) FROM gl_tran WHERE jr_no = 'J2'", "2"},
       {"journal Update", build<accountClass>(),
        [](QWidget *w) {
          pickJournalLine1(w);
          ui::type(w, "var_desc", "Power bill");
        },
-       clickOn("btn_update"), false, "Success", "Transaction Updated Successfully",
+       clickOn("btn_update"), false, false, "Success", "Transaction Updated Successfully",
        "SELECT description FROM gl_tran WHERE id = 1", "Power bill"},
       {"journal Delete", build<accountClass>(), pickJournalLine1, clickOn("btn_delete"), true,
-       "Delete", "Transaction Deleted Successfully", "SELECT count(*) FROM gl_tran WHERE id = 1",
-       "0"},
+       false, "Delete", "Transaction Deleted Successfully",
+       "SELECT count(*) FROM gl_tran WHERE id = 1", "0"},
       {"chart Save", build<chartacClass>(),
        [](QWidget *w) {
          ui::type(w, "var_code", "7000");
@@ -238,16 +242,16 @@ const std::vector<WriteCase> &writeCases() {
          ui::choose(w, "var_actype", "Expense");
          ui::choose(w, "var_stmttype", "Income Statement");
        },
-       clickOn("btn_add"), false, "Success", "Account Added Successfully",
+       clickOn("btn_add"), false, false, "Success", "Account Added Successfully",
        "SELECT count(*) FROM chartac WHERE ac_id = '7000'", "1"},
       {"chart Update", build<chartacClass>(),
        [](QWidget *w) {
          pickAccount6530(w);
          ui::type(w, "var_acname", "Insurance Premiums");
        },
-       clickOn("btn_update"), false, "Success", "Account Updated Successfully",
+       clickOn("btn_update"), false, false, "Success", "Account Updated Successfully",
        "SELECT ac_name FROM chartac WHERE ac_id = '6530'", "Insurance Premiums"},
-      {"chart Delete", build<chartacClass>(), pickAccount6530, clickOn("btn_delete"), true,
+      {"chart Delete", build<chartacClass>(), pickAccount6530, clickOn("btn_delete"), true, true,
        "Delete", "Account Deleted Successfully",
        "SELECT count(*) FROM chartac WHERE ac_id = '6530'", "0"},
       {"user Save", build<userClass>(),
@@ -256,23 +260,23 @@ const std::vector<WriteCase> &writeCases() {
          ui::type(w, "var_name", "Clerk");
          ui::type(w, "var_pass", "secret");
        },
-       clickOn("btn_add"), false, "Success", "User Added Successfully",
+       clickOn("btn_add"), false, false, "Success", "User Added Successfully",
        "SELECT count(*) FROM user WHERE uid = 102", "1"},
       {"user Update", build<userClass>(),
        [](QWidget *w) {
          pickUser101(w);
          ui::type(w, "var_name", "Employee One");
        },
-       clickOn("btn_update"), false, "Success", "User Updated Successfully",
+       clickOn("btn_update"), false, false, "Success", "User Updated Successfully",
        "SELECT name FROM user WHERE uid = 101", "Employee One"},
-      {"user Delete", build<userClass>(), pickUser101, clickOn("btn_delete"), true, "Delete",
+      {"user Delete", build<userClass>(), pickUser101, clickOn("btn_delete"), true, true, "Delete",
        "User Deleted Successfully", "SELECT count(*) FROM user WHERE uid = 101", "0"},
       {"store Update", build<storeClass>(),
        [](QWidget *w) {
          ui::clickRow(grid(w, "StoreTable"), 0);
          ui::type(w, "var_name", "Corner Shop");
        },
-       clickOn("btn_update"), false, "Success", "Store Info Updated Successfully",
+       clickOn("btn_update"), false, false, "Success", "Store Info Updated Successfully",
        "SELECT store_name FROM storeinfo WHERE sid = 100", "Corner Shop"},
       {"bank reconciliation tick", build<bankreconClass>(),
        [](QWidget *w) {
@@ -286,10 +290,10 @@ const std::vector<WriteCase> &writeCases() {
          RecordGrid *g = grid(w, "chartac_Table");
          ui::doubleClickRow(g, rowWith(g, 0, "2"));
        },
-       false, "Success", "Bank recon updated successfully",
+       false, false, "Success", "Bank recon updated successfully",
        "SELECT ifnull(txt1, '<none>') FROM gl_tran WHERE id = 2", "x"},
       {"Remove all transactions", build<removeClass>(), [](QWidget *) {}, clickOn("btn_remove"),
-       true, QString(), QString(), "SELECT count(*) FROM gl_tran", "0"},
+       true, false, QString(), QString(), "SELECT count(*) FROM gl_tran", "0"},
   };
   return cases;
 }
@@ -298,6 +302,7 @@ const std::vector<WriteCase> &writeCases() {
 struct Fault {
   std::function<void()> on;
   std::function<void()> off;
+  bool blocksReads = false; ///< reads fail too, so a look-up before a confirmation fails first
 };
 
 /// Opens the case's screen, puts the fault on and presses: the press must fail with
@@ -318,10 +323,11 @@ bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &mess
   const QByteArray bytes = fileBytes(kDb);
 
   fault.on();
-  if (c.confirms)
+  const bool asks = c.confirms && !(fault.blocksReads && c.readsFirst);
+  if (asks)
     boxes.answerConfirm(true);
   c.press(w.get());
-  const std::vector<Box> failed = errorsAfter(boxes.take(), c.confirms);
+  const std::vector<Box> failed = errorsAfter(boxes.take(), asks);
   EXPECT_EQ(fileBytes(kDb), bytes) << "nothing is written";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is back";
   fault.off();
@@ -407,12 +413,12 @@ TEST(KilledMidPosting, EveryPairIsWholeOrAbsentAfterEachKill) {
 
     // Every journal number of this run: both lines, accounts 6300 and 1200, summing to zero,
     // the debit first; and the numbers run 1..n without a gap, so no committed pair was lost.
-    const SqlRows run = sqlRows(
-        "SELECT CAST(substr(jr_no, " + std::to_string(prefix.size() + 2) +
-        ") AS INTEGER) AS n, count(*), total(amount), min(ac_id), max(ac_id),"
-        " (SELECT amount > 0 FROM gl_tran f WHERE f.jr_no = g.jr_no ORDER BY id LIMIT 1)"
-        " FROM gl_tran g WHERE jr_no LIKE '" +
-        prefix.toStdString() + "-%' GROUP BY jr_no ORDER BY n");
+    const SqlRows run =
+        sqlRows("SELECT CAST(substr(jr_no, " + std::to_string(prefix.size() + 2) +
+                ") AS INTEGER) AS n, count(*), total(amount), min(ac_id), max(ac_id),"
+                " (SELECT amount > 0 FROM gl_tran f WHERE f.jr_no = g.jr_no ORDER BY id LIMIT 1)"
+                " FROM gl_tran g WHERE jr_no LIKE '" +
+                prefix.toStdString() + "-%' GROUP BY jr_no ORDER BY n");
     ASSERT_FALSE(run.empty()) << "the helper said it had posted";
     for (std::size_t i = 0; i < run.size(); ++i) {
       SCOPED_TRACE(prefix.toStdString() + "-" + run[i][0]);
@@ -441,7 +447,8 @@ TEST(KilledMidPosting, EveryPairIsWholeOrAbsentAfterEachKill) {
 
   figures("killed mid-posting: " + std::to_string(kKills) + " SIGKILLs after 5-80 ms (seed " +
           std::to_string(kSeed) + "), " + std::to_string(midTransaction) +
-          " inside a write transaction (hot journal rolled back at the next open), " + std::to_string(pairs) +
+          " inside a write transaction (hot journal rolled back at the next open), " +
+          std::to_string(pairs) +
           " pairs committed, 0 half pairs, 0 lost pairs, integrity ok after every kill");
   ::testing::Test::RecordProperty("kills", kKills);
   ::testing::Test::RecordProperty("kills_inside_transaction", midTransaction);
@@ -454,13 +461,13 @@ TEST(LockedFile, EveryWriteWaitsForTheLockFailsWithTheEnginesMessageAndSucceedsO
   everyWriteRefusedThenDone(
       [] {
         auto holder = std::make_shared<std::unique_ptr<OtherProgram>>();
-        return Fault{[holder] {
-                       *holder = std::make_unique<OtherProgram>(QStringList{"lock"}, "locked");
-                     },
-                     [holder] {
-                       (*holder)->release();
-                       holder->reset();
-                     }};
+        return Fault{
+            [holder] { *holder = std::make_unique<OtherProgram>(QStringList{"lock"}, "locked"); },
+            [holder] {
+              (*holder)->release();
+              holder->reset();
+            },
+            true};
       },
       QStringLiteral("database is locked"), "locked file (BEGIN EXCLUSIVE in another process)");
 }
@@ -498,9 +505,9 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
       EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = 'other-program'"), "2");
     }
     EXPECT_EQ(integrity(), "ok");
-    done += written && (c.successTitle.isEmpty() ? shown.empty()
-                                                 : shown.size() == 1 &&
-                                                       shown[0].text == c.successText);
+    done +=
+        written && (c.successTitle.isEmpty() ? shown.empty()
+                                             : shown.size() == 1 && shown[0].text == c.successText);
   }
   figures("another program writing for 400 ms: " + std::to_string(writeCases().size()) +
           " writes pressed meanwhile, " + std::to_string(done) + " waited and were done");
@@ -551,7 +558,8 @@ const std::vector<MenuCase> &menuCases() {
 }
 
 /// Every box is an error owned by `window` whose text matches `pattern`; returns how many.
-int expectErrors(const std::vector<Box> &boxes, QWidget *window, const QRegularExpression &pattern) {
+int expectErrors(const std::vector<Box> &boxes, QWidget *window,
+                 const QRegularExpression &pattern) {
   int n = 0;
   for (const Box &b : boxes) {
     if (b.kind == QStringLiteral("confirm"))
@@ -565,8 +573,7 @@ int expectErrors(const std::vector<Box> &boxes, QWidget *window, const QRegularE
 }
 
 QRegularExpression exactly(const QString &text) {
-  return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) +
-                            QLatin1Char('$'));
+  return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$'));
 }
 
 TEST(NotADatabase, EveryScreenReportsTheEngineAndStaysUsableAndTheFileIsUntouched) {
@@ -629,19 +636,23 @@ void readOnlyBody() {
     ASSERT_TRUE(QFile::setPermissions(kDb, p));
   };
   const auto folderMode = [](bool writable) {
-    QFile::Permissions p = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::Permissions p = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                           QFile::ReadOther | QFile::ExeOther;
     if (writable)
       p |= QFile::WriteOwner;
     ASSERT_TRUE(QFile::setPermissions(QDir::currentPath(), p));
   };
   const QString message = QStringLiteral("attempt to write a readonly database");
   everyWriteRefusedThenDone(
-      [&] { return Fault{[&] { fileMode(false); }, [&] { fileMode(true); }}; }, message,
-      "read-only file");
+      [&] {
+        return Fault{[&] { fileMode(false); }, [&] { fileMode(true); }};
+      },
+      message, "read-only file");
   everyWriteRefusedThenDone(
-      [&] { return Fault{[&] { folderMode(false); }, [&] { folderMode(true); }}; }, message,
-      "read-only folder");
+      [&] {
+        return Fault{[&] { folderMode(false); }, [&] { folderMode(true); }};
+      },
+      message, "read-only folder");
 }
 
 constexpr const char *kUnprivileged = "BRENVIK_FAULTS_UNPRIVILEGED";
@@ -795,8 +806,7 @@ TEST(DiskFull, SavesUntilTheDiskFillsKeepEveryPairWholeAndTheFileSound) {
   EXPECT_EQ(ui::text(w.get(), "var_jrno"), failedNo) << "the form stays as it was";
   EXPECT_EQ(integrity(), "ok");
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("brenvik.db-journal")));
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() +
-                     "'"),
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() + "'"),
             "0")
       << "neither line of the refused pair is stored";
   EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no LIKE 'F%'"),
@@ -808,8 +818,7 @@ TEST(DiskFull, SavesUntilTheDiskFillsKeepEveryPairWholeAndTheFileSound) {
   disk.free();
   ui::click(w.get(), "btn_add");
   boxes.expectOne("Success", "Transaction Added Successfully");
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() +
-                     "'"),
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() + "'"),
             "2");
   EXPECT_EQ(integrity(), "ok");
   figures("disk filling up: " + std::to_string(saved) +
@@ -943,9 +952,10 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
   TempWorkdir dir;
   seedPair();
   int clockReads = 0;
-  clock_::ScopedNow clock([&clockReads] {
+  QTime shown(9, 5, 3);
+  clock_::ScopedNow clock([&] {
     ++clockReads;
-    return QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3));
+    return QDateTime(QDate(2025, 3, 7), shown);
   });
   DialogRecorder boxes;
   const qsizetype widgets = QApplication::allWidgets().size();
@@ -954,7 +964,7 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
   constexpr int kBatches = 20;
   constexpr int kPerDashboard = 24; // with the dashboard itself, 25 full-size screens a batch
   int opened = 0;
-  int readsWhileOpen = 0;
+  int ticked = 0;
   for (int batch = 0; batch < kBatches; ++batch) {
     SCOPED_TRACE("batch " + std::to_string(batch));
     auto *dashWindow = new QWidget;
@@ -975,10 +985,14 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
     for (const Box &b : boxes.take())
       ADD_FAILURE() << b.title.toStdString() << ": " << b.text.toStdString();
 
-    // Every clock of the batch runs while its window is open.
-    clockReads = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(clockReads >= static_cast<int>(windows.size()), 10000);
-    readsWhileOpen += clockReads;
+    // Every clock of the batch runs while its window is open: each shows the next second.
+    shown = shown.addSecs(1);
+    const QString tick = QStringLiteral("Time: ") + shown.toString(QStringLiteral("HH:mm:ss"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(clocks.begin(), clocks.end(),
+                    [&](const QPointer<QLabel> &l) { return l && l->text().endsWith(tick); }),
+        10000);
+    ticked += static_cast<int>(clocks.size());
 
     // A third closes by Logout, a third by the close control, the rest with the dashboard.
     for (std::size_t i = 1; i < windows.size(); ++i) {
@@ -1003,8 +1017,10 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
   EXPECT_EQ(opened, 500);
   EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "every widget went with its window";
   figures("screens: " + std::to_string(opened) + " full-size screens opened and closed (" +
-          std::to_string(kBatches) + " dashboards), " + std::to_string(readsWhileOpen) +
-          " clock updates while open, 0 after close");
+          std::to_string(kBatches) +
+          " dashboards, a third closed by Logout, a third by the "
+          "close control, the rest with their dashboard), " +
+          std::to_string(ticked) + " clocks seen ticking while open, 0 clock reads after close");
 }
 
 } // namespace
