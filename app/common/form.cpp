@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 namespace form {
 
 QStringList monthChoices() {
@@ -25,6 +27,8 @@ QLineEdit *entry(const QString &var, QWidget *parent, bool readOnly) {
   auto *e = new QLineEdit(parent);
   e->setObjectName(var);
   e->setReadOnly(readOnly);
+  // Qt cuts a line at 32767 characters unless told otherwise; a long text must be kept whole.
+  e->setMaxLength(std::numeric_limits<int>::max());
   return e;
 }
 
