@@ -141,6 +141,8 @@ public:
     EXPECT_EQ(p_.exitCode(), 0) << p_.readAllStandardError().toStdString();
   }
   QString errors() { return QString::fromLocal8Bit(p_.readAllStandardError()); }
+  /// What it printed after its first line.
+  QByteArray output() { return p_.readAllStandardOutput(); }
 
 private:
   QProcess p_;
@@ -393,66 +395,96 @@ TEST(KilledMidPosting, EveryPairIsWholeOrAbsentAfterEachKill) {
   constexpr unsigned kSeed = 20240501;
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<int> delayMs(5, 80);
-  int midTransaction = 0; // kills that left a rollback journal behind
+  int insideTransaction = 0;
+  int notSound = 0;       // kills after which the integrity check failed
+  int halfPairs = 0;      // journal numbers without exactly two lines summing to zero
+  int lostPairs = 0;      // pairs the helper had seen committed that the file no longer holds
+  int misplacedPairs = 0; // wrong accounts, or the credit before the debit
   long long pairs = 0;
   for (int k = 1; k <= kKills; ++k) {
     SCOPED_TRACE("kill " + std::to_string(k));
     const QString prefix = QStringLiteral("k%1").arg(k);
+    long long reported = 1; // the last pair number the helper printed as committed
     {
-      OtherProgram poster({QStringLiteral("post"), prefix}, "posting");
+      OtherProgram poster({QStringLiteral("post"), prefix}, "1");
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
       ASSERT_TRUE(poster.kill()) << "the helper stopped posting by itself: "
                                  << poster.errors().toStdString();
+      for (const QByteArray &line : poster.output().split('\n'))
+        if (!line.isEmpty())
+          reported = line.toLongLong();
     }
     // A journal that starts with its magic number is hot: the kill came inside a write
     // transaction, and the next connection must roll it back before anything reads the file.
-    const bool hot = hotJournal();
-    midTransaction += hot;
-    ASSERT_EQ(integrity(), "ok");
+    insideTransaction += hotJournal();
+    const std::string check = integrity();
+    if (check != "ok") {
+      ++notSound;
+      ADD_FAILURE() << "integrity check: " << check;
+      continue;
+    }
     EXPECT_FALSE(hotJournal()) << "the next connection rolled the interrupted transaction back";
 
     // Every journal number of this run: both lines, accounts 6300 and 1200, summing to zero,
-    // the debit first; and the numbers run 1..n without a gap, so no committed pair was lost.
+    // the debit first; every number the helper saw committed is there, and at most the one it
+    // was posting when it was killed follows.
     const SqlRows run =
         sqlRows("SELECT CAST(substr(jr_no, " + std::to_string(prefix.size() + 2) +
                 ") AS INTEGER) AS n, count(*), total(amount), min(ac_id), max(ac_id),"
                 " (SELECT amount > 0 FROM gl_tran f WHERE f.jr_no = g.jr_no ORDER BY id LIMIT 1)"
                 " FROM gl_tran g WHERE jr_no LIKE '" +
                 prefix.toStdString() + "-%' GROUP BY jr_no ORDER BY n");
-    ASSERT_FALSE(run.empty()) << "the helper said it had posted";
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      SCOPED_TRACE(prefix.toStdString() + "-" + run[i][0]);
-      EXPECT_EQ(run[i][0], std::to_string(i + 1));
-      EXPECT_EQ(run[i][1], "2");
-      EXPECT_EQ(run[i][2], "0.0");
-      EXPECT_EQ(run[i][3], "1200");
-      EXPECT_EQ(run[i][4], "6300");
-      EXPECT_EQ(run[i][5], "1");
+    long long expected = 1;
+    for (const std::vector<std::string> &pair : run) {
+      SCOPED_TRACE(prefix.toStdString() + "-" + pair[0]);
+      const long long n = std::stoll(pair[0]);
+      if (n != expected) {
+        lostPairs += static_cast<int>(n - expected);
+        ADD_FAILURE() << "pairs " << expected << " to " << n - 1 << " are missing";
+      }
+      expected = n + 1;
+      if (pair[1] != "2" || pair[2] != "0.0") {
+        ++halfPairs;
+        ADD_FAILURE() << pair[1] << " lines summing to " << pair[2];
+      } else if (pair[3] != "1200" || pair[4] != "6300" || pair[5] != "1") {
+        ++misplacedPairs;
+        ADD_FAILURE() << "accounts " << pair[3] << ", " << pair[4] << "; debit first: " << pair[5];
+      }
     }
+    if (expected - 1 < reported) {
+      lostPairs += static_cast<int>(reported - (expected - 1));
+      ADD_FAILURE() << "the helper saw pair " << reported << " committed, the file ends at "
+                    << expected - 1;
+    }
+    EXPECT_LE(expected - 1, reported + 1) << "only the pair in flight may follow";
     pairs += static_cast<long long>(run.size());
-    if (::testing::Test::HasFatalFailure())
-      return;
   }
+  EXPECT_EQ(notSound, 0);
+  EXPECT_EQ(halfPairs, 0);
+  EXPECT_EQ(lostPairs, 0);
+  EXPECT_EQ(misplacedPairs, 0);
   EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), std::to_string(2 * pairs));
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM (SELECT jr_no FROM gl_tran GROUP BY jr_no"
-                     " HAVING count(*) <> 2 OR total(amount) <> 0)"),
-            "0");
 
   // The journal screen opens on what the kills left, and every line balances.
   DialogRecorder boxes;
   ui::Window w;
   new accountClass(w.get());
   boxes.expectNone();
-  EXPECT_EQ(ui::find<QLabel>(w.get(), "lbl_balance")->text(), "Balance: [0.0]");
+  const QString balance = ui::find<QLabel>(w.get(), "lbl_balance")->text();
+  EXPECT_EQ(balance, "Balance: [0.0]");
 
   figures("killed mid-posting: " + std::to_string(kKills) + " SIGKILLs after 5-80 ms (seed " +
-          std::to_string(kSeed) + "), " + std::to_string(midTransaction) +
-          " inside a write transaction (hot journal rolled back at the next open), " +
-          std::to_string(pairs) +
-          " pairs committed, 0 half pairs, 0 lost pairs, integrity ok after every kill");
+          std::to_string(kSeed) + "), " + std::to_string(insideTransaction) +
+          " inside a write transaction (hot journal), " + std::to_string(pairs) +
+          " pairs committed; " + std::to_string(halfPairs) + " half pairs, " +
+          std::to_string(lostPairs) + " lost pairs, " + std::to_string(misplacedPairs) +
+          " misplaced pairs, " + std::to_string(notSound) +
+          " failed integrity checks; journal screen shows " + balance.toStdString());
   ::testing::Test::RecordProperty("kills", kKills);
-  ::testing::Test::RecordProperty("kills_inside_transaction", midTransaction);
+  ::testing::Test::RecordProperty("kills_inside_transaction", insideTransaction);
   ::testing::Test::RecordProperty("pairs_committed", std::to_string(pairs));
+  ::testing::Test::RecordProperty("half_pairs", halfPairs);
+  ::testing::Test::RecordProperty("lost_pairs", lostPairs);
 }
 
 // --- 2. locked file -----------------------------------------------------------------------
@@ -593,6 +625,7 @@ TEST(NotADatabase, EveryScreenReportsTheEngineAndStaysUsableAndTheFileIsUntouche
   auto *dashboard = new IMS(dash.get());
   dash->show();
   int reported = 0;
+  int stayedOpen = 0;
   for (const MenuCase &c : menuCases()) {
     SCOPED_TRACE(c.button);
     ui::click(dash.get(), QString::fromLatin1(c.button));
@@ -604,9 +637,9 @@ TEST(NotADatabase, EveryScreenReportsTheEngineAndStaysUsableAndTheFileIsUntouche
     EXPECT_GE(n, 1) << "the operation reports the engine's message";
     reported += n;
     ui::settle();
-    EXPECT_FALSE(w.isNull());
-    EXPECT_TRUE(w->isVisible()) << "the screen stays open and usable";
+    stayedOpen += !w.isNull() && w->isVisible();
   }
+  EXPECT_EQ(stayedOpen, static_cast<int>(menuCases().size())) << "the screens stay open";
 
   ui::Window root;
   new Login_System(root.get());
@@ -618,11 +651,13 @@ TEST(NotADatabase, EveryScreenReportsTheEngineAndStaysUsableAndTheFileIsUntouche
   reported += login;
   EXPECT_TRUE(root->findChildren<IMS *>().isEmpty()) << "no screen opens";
 
-  EXPECT_EQ(fileBytes(kDb), garbage) << "the file's bytes are unchanged";
+  const bool unchanged = fileBytes(kDb) == garbage;
+  EXPECT_TRUE(unchanged) << "the file's bytes are unchanged";
   EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kDb}) << "no journal is left beside it";
-  figures("not a database: 8 screens and the login on 16 KiB of random bytes, " +
-          std::to_string(reported) +
-          " reports of \"file is not a database\", every screen open afterwards, file unchanged");
+  figures("not a database: " + std::to_string(menuCases().size()) +
+          " screens and the login on 16 KiB of random bytes, " + std::to_string(reported) +
+          " reports of \"file is not a database\", " + std::to_string(stayedOpen) +
+          " screens open afterwards, file " + (unchanged ? "unchanged" : "CHANGED"));
 }
 
 // --- 4. read-only file and folder ---------------------------------------------------------
@@ -804,27 +839,31 @@ TEST(DiskFull, SavesUntilTheDiskFillsKeepEveryPairWholeAndTheFileSound) {
   ASSERT_EQ(failure.size(), 1u) << "the disk never filled";
   EXPECT_EQ(failure[0].text, "Error due to : database or disk is full");
   EXPECT_EQ(ui::text(w.get(), "var_jrno"), failedNo) << "the form stays as it was";
-  EXPECT_EQ(integrity(), "ok");
+  const std::string check = integrity();
+  EXPECT_EQ(check, "ok");
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("brenvik.db-journal")));
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() + "'"),
-            "0")
-      << "neither line of the refused pair is stored";
+  const std::string linesOf =
+      "SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() + "'";
+  const std::string refusedLines = sqlValue(linesOf);
+  EXPECT_EQ(refusedLines, "0") << "neither line of the refused pair is stored";
   EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no LIKE 'F%'"),
             std::to_string(2 * saved));
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM (SELECT jr_no FROM gl_tran GROUP BY jr_no"
-                     " HAVING count(*) <> 2 OR total(amount) <> 0)"),
-            "0");
+  const std::string halfPairs = sqlValue("SELECT count(*) FROM (SELECT jr_no FROM gl_tran"
+                                         " GROUP BY jr_no HAVING count(*) <> 2"
+                                         " OR total(amount) <> 0)");
+  EXPECT_EQ(halfPairs, "0");
 
   disk.free();
   ui::click(w.get(), "btn_add");
   boxes.expectOne("Success", "Transaction Added Successfully");
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = '" + failedNo.toStdString() + "'"),
-            "2");
+  const std::string retriedLines = sqlValue(linesOf);
+  EXPECT_EQ(retriedLines, "2");
   EXPECT_EQ(integrity(), "ok");
   figures("disk filling up: " + std::to_string(saved) +
-          " pairs saved into the last 48 KiB, the next Save refused with \"database or disk is "
-          "full\" and neither of its lines stored, the file intact, the same Save done after room "
-          "was made");
+          " pairs saved into the last 48 KiB, the next Save refused with \"" +
+          failure[0].text.toStdString() + "\" leaving " + refusedLines +
+          " of its lines, half pairs " + halfPairs + ", integrity " + check +
+          "; the same Save after room was made wrote " + retriedLines + " lines");
 }
 
 // --- 6. missing tables and missing pictures -----------------------------------------------
@@ -863,19 +902,26 @@ TEST(MissingTables, EveryScreenReportsTheMissingTableAndWorksOnceTheTablesAreThe
     SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
     schema::initialise(conn, "123");
   }
+  int usable = 0;
   for (std::size_t i = 0; i < menuCases().size(); ++i) {
     SCOPED_TRACE(menuCases()[i].button);
     ASSERT_FALSE(screens[i].isNull());
     menuCases()[i].operate(screens[i], boxes);
-    for (const Box &b : boxes.take())
+    bool failed = false;
+    for (const Box &b : boxes.take()) {
+      failed = failed || b.title == QStringLiteral("Error");
       EXPECT_NE(b.title, QStringLiteral("Error")) << b.text.toStdString();
+    }
+    usable += !failed;
   }
   ui::click(root.get(), "btn_admin");
   boxes.expectNone();
   ui::settle();
   EXPECT_EQ(root->findChildren<IMS *>().size(), 1) << "the login works on the same window";
-  figures("missing tables: 8 screens and the login on an empty file, " + std::to_string(reported) +
-          " reports of \"no such table\", every screen usable once the tables were made");
+  figures("missing tables: " + std::to_string(menuCases().size()) +
+          " screens and the login on an empty file, " + std::to_string(reported) +
+          " reports of \"no such table\", " + std::to_string(usable) +
+          " screens working on the same windows once the tables were made");
 }
 
 TEST(MissingPictures, AScreenThatCannotBeBuiltLeavesNoWidgetBehindAndOpensOnceThePictureIsBack) {
@@ -965,6 +1011,9 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
   constexpr int kPerDashboard = 24; // with the dashboard itself, 25 full-size screens a batch
   int opened = 0;
   int ticked = 0;
+  int left = 0;            // windows or clock lines still alive after their close
+  int readsAfterClose = 0; // clock reads while no screen was open
+  int dashboards = 0;
   for (int batch = 0; batch < kBatches; ++batch) {
     SCOPED_TRACE("batch " + std::to_string(batch));
     auto *dashWindow = new QWidget;
@@ -972,6 +1021,7 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
     auto *dashboard = new IMS(dashWindow);
     dashWindow->show();
     ++opened;
+    ++dashboards;
     std::vector<QPointer<QWidget>> windows{dashWindow};
     std::vector<QPointer<QLabel>> clocks{dashWindow->findChild<QLabel *>("lbl_clock")};
     for (int i = 0; i < kPerDashboard; ++i) {
@@ -1004,23 +1054,25 @@ TEST(ManyScreens, FiveHundredFullSizeScreensOpenAndCloseAndNoClockOutlivesItsWin
     ui::settle();
     ui::click(dashWindow, QStringLiteral("btn_logout"));
     ui::settle();
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-      EXPECT_TRUE(windows[i].isNull()) << "window " << i;
-      EXPECT_TRUE(clocks[i].isNull()) << "clock line " << i;
-    }
+    for (std::size_t i = 0; i < windows.size(); ++i)
+      left += !windows[i].isNull() + !clocks[i].isNull();
     clockReads = 0;
     QTest::qWait(450); // two clock periods and more: any timer left would fire here
-    EXPECT_EQ(clockReads, 0) << "a clock ran for a closed window";
-    if (HasFailure())
+    readsAfterClose += clockReads;
+    if (left > 0 || readsAfterClose > 0)
       break;
   }
+  EXPECT_EQ(left, 0) << "windows or clock lines outlived their close";
+  EXPECT_EQ(readsAfterClose, 0) << "a clock ran for a closed window";
   EXPECT_EQ(opened, 500);
   EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "every widget went with its window";
   figures("screens: " + std::to_string(opened) + " full-size screens opened and closed (" +
-          std::to_string(kBatches) +
+          std::to_string(dashboards) +
           " dashboards, a third closed by Logout, a third by the "
           "close control, the rest with their dashboard), " +
-          std::to_string(ticked) + " clocks seen ticking while open, 0 clock reads after close");
+          std::to_string(ticked) + " clocks seen ticking while open; after close " +
+          std::to_string(left) + " windows or clock lines left and " +
+          std::to_string(readsAfterClose) + " clock reads");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Another program on the same brenvik.db, for the fault tests. Run in the folder that holds it:
 //   posting_helper post PREFIX   posts posting pairs through the journal's Save path, with the
 //                                journal numbers PREFIX-1, PREFIX-2, ... until it is killed;
-//                                prints "posting" once the first pair is committed
+//                                prints each pair's number once it is committed
 //   posting_helper lock          holds the exclusive lock (BEGIN EXCLUSIVE) from "locked" until a
 //                                line arrives on standard input, then lets go and writes nothing
 //   posting_helper write MS      posts one pair in a write transaction that it keeps open for MS
@@ -54,8 +54,7 @@ int post(const std::string &prefix) {
       std::fprintf(stderr, "pair %lld was not posted\n", n);
       return 1;
     }
-    if (n == 1)
-      say("posting");
+    say(std::to_string(n).c_str());
   }
 }
 
