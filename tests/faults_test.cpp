@@ -332,6 +332,15 @@ bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &mess
   const std::vector<Box> failed = errorsAfter(boxes.take(), asks);
   EXPECT_EQ(fileBytes(kDb), bytes) << "nothing is written";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is back";
+  if (!fault.blocksReads) {
+    // Reads still work under the fault: the same screen opens and is filled in again.
+    ui::Window again;
+    c.open(again.get());
+    ui::settle();
+    c.prepare(again.get());
+    const std::vector<Box> reads = boxes.take();
+    EXPECT_TRUE(reads.empty()) << "a read failed under the fault: " << reads[0].text.toStdString();
+  }
   fault.off();
   EXPECT_TRUE(w.alive());
   EXPECT_EQ(sqlValue(c.probe), before);
@@ -363,19 +372,40 @@ bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &mess
   return failureCount() == failuresBefore;
 }
 
+constexpr const char *kUnprivileged = "BRENVIK_FAULTS_UNPRIVILEGED";
+constexpr const char *kSharedImages = "BRENVIK_FAULTS_IMAGES";
+
+/// In the unprivileged child of the read-only test the source tree may be closed to it: the
+/// parent hands the pictures over in a folder of its own.
+void copyImagesFromShare() {
+  const char *from = std::getenv(kSharedImages);
+  if (!from)
+    return;
+  for (const QString &name : QDir(QString::fromLocal8Bit(from)).entryList(QDir::Files))
+    if (!QFileInfo::exists(QStringLiteral("images/") + name))
+      QFile::copy(QString::fromLocal8Bit(from) + QLatin1Char('/') + name,
+                  QStringLiteral("images/") + name);
+}
+
 /// Runs every write case on a fresh copy of the seeded file with the fault made by `makeFault`.
 void everyWriteRefusedThenDone(const std::function<Fault()> &makeFault, const QString &message,
                                const char *label) {
   int held = 0;
+  bool readsPass = false;
   for (const WriteCase &c : writeCases()) {
     TempWorkdir dir;
+    copyImagesFromShare();
     seedPair();
-    if (refusedThenDone(c, makeFault(), message))
+    const Fault fault = makeFault();
+    readsPass = !fault.blocksReads;
+    if (refusedThenDone(c, fault, message))
       ++held;
   }
   figures(std::string(label) + ": " + std::to_string(writeCases().size()) +
-          " writes pressed under the fault, " + std::to_string(held) +
-          " refused with the engine's message, nothing written, done after the fault was gone");
+          " writes pressed under the fault, " + std::to_string(held) + " held (refused with \"" +
+          message.toStdString() + "\", file bytes unchanged, " +
+          (readsPass ? "the screen read and filled in again meanwhile, " : "") +
+          "the same press done once the fault was gone)");
 }
 
 // --- 1. killed mid-posting ----------------------------------------------------------------
@@ -690,19 +720,36 @@ void readOnlyBody() {
       message, "read-only folder");
 }
 
-constexpr const char *kUnprivileged = "BRENVIK_FAULTS_UNPRIVILEGED";
-
 TEST(ReadOnly, FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStillRead) {
   if (geteuid() != 0) {
     readOnlyBody();
     return;
   }
   ASSERT_EQ(std::getenv(kUnprivileged), nullptr) << "the child is still root";
-  // Root ignores file permissions: the same test runs again in a child as the user nobody.
-  const QString self = QCoreApplication::applicationFilePath();
+  // Root ignores file permissions: the same test runs again in a child as the user nobody, from
+  // a copy of this program and the pictures in a folder that nobody may read.
+  QTemporaryDir share(QStringLiteral("/tmp/brenvik-faults-XXXXXX"));
+  ASSERT_TRUE(share.isValid());
+  const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                  QFile::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(share.path(), open));
+  const QString self = share.filePath(QStringLiteral("faults_test"));
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), self));
+  ASSERT_TRUE(QFile::setPermissions(self, open));
+  const QString images = share.filePath(QStringLiteral("images"));
+  ASSERT_TRUE(QDir().mkpath(images));
+  ASSERT_TRUE(QFile::setPermissions(images, open));
+  for (const QString &name : QDir(sourceImagesDir()).entryList(QDir::Files)) {
+    ASSERT_TRUE(
+        QFile::copy(sourceImagesDir() + QLatin1Char('/') + name, images + QLatin1Char('/') + name));
+    QFile::setPermissions(images + QLatin1Char('/') + name,
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  }
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(kUnprivileged), QStringLiteral("1"));
+  env.insert(QString::fromLatin1(kSharedImages), images);
   env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
   env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
   env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -722,6 +769,8 @@ TEST(ReadOnly, FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStillRead) {
   if (child.exitCode() == 126 || child.exitCode() == 127)
     GTEST_SKIP() << "the user nobody cannot run " << self.toStdString() << ":\n" << out;
   std::printf("%s", out.c_str());
+  if (out.find("[  SKIPPED ] 1 test") != std::string::npos)
+    GTEST_SKIP() << "the unprivileged run skipped";
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << "the unprivileged run failed";
   EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << "it ran the test";
@@ -803,7 +852,8 @@ TEST(DiskFull, EveryWriteOnAFullDiskFailsWithTheEnginesMessageAndIsDoneOnceThere
   }
   figures("disk full: " + std::to_string(writeCases().size()) +
           " writes pressed on a full 1 MiB tmpfs, " + std::to_string(held) +
-          " refused with the engine's message, nothing written, done after room was made");
+          " held (refused with \"database or disk is full\", file bytes unchanged, the screen "
+          "read and filled in again meanwhile, the same press done once there was room)");
 }
 
 TEST(DiskFull, SavesUntilTheDiskFillsKeepEveryPairWholeAndTheFileSound) {
@@ -989,7 +1039,8 @@ TEST(MissingPictures, AScreenThatCannotBeBuiltLeavesNoWidgetBehindAndOpensOnceTh
   }
   figures("missing pictures: " + std::to_string(std::size(cases)) +
           " screens opened without a picture they need, " + std::to_string(held) +
-          " reported the file and left no widget behind, each opened once the file was back");
+          " held (the file named in the error, no widget left behind, the screen opened once "
+          "the file was back)");
 }
 
 // --- 500 full-size screens and their clocks -----------------------------------------------
