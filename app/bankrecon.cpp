@@ -223,7 +223,7 @@ bankreconClass::bankreconClass(QWidget *window)
 
 void bankreconClass::buildLeftPanel(QWidget *body) {
   auto *panel = new QWidget(body);
-  panel->setFixedWidth(330);
+  panel->setFixedWidth(350);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
@@ -260,13 +260,11 @@ void bankreconClass::buildLeftPanel(QWidget *body) {
   int r = 1;
   for (const auto &row : rows) {
     QLabel *caption = form::caption(QString::fromLatin1(row.caption), row.field, box);
-    caption->setWordWrap(true);
     grid->addWidget(caption, r, 0);
     grid->addWidget(row.field, r, 1, 1, row.field == var_ac_code_ ? 1 : 2);
     ++r;
   }
   grid->addWidget(btn_search_, 1, 2);
-  grid->setColumnMinimumWidth(0, 110);
   grid->setColumnStretch(1, 1);
   v->addWidget(box);
 
@@ -298,7 +296,7 @@ void bankreconClass::buildMiddlePanel(QWidget *body) {
 
 void bankreconClass::buildRightPanel(QWidget *body) {
   auto *panel = new QWidget(body);
-  panel->setFixedWidth(400);
+  panel->setFixedWidth(380);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
@@ -309,10 +307,6 @@ void bankreconClass::buildRightPanel(QWidget *body) {
   txt_bill_area_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab leaves the statement, so the keyboard can reach Save.
   txt_bill_area_->setTabChangesFocus(true);
-  QFont mono = txt_bill_area_->font();
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFamily(QStringLiteral("monospace"));
-  txt_bill_area_->setFont(mono);
   v->addWidget(txt_bill_area_, 1);
   btn_save_ = form::button(QStringLiteral("btn_save"), QStringLiteral("Save"), panel);
   v->addWidget(btn_save_);

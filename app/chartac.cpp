@@ -222,7 +222,7 @@ void chartacClass::buildSearchBar() {
 void chartacClass::buildForm() {
   auto *panel = new QWidget(window_);
   auto *g = new QGridLayout(panel);
-  g->setContentsMargins(20, 4, 20, 4);
+  g->setContentsMargins(0, 4, 0, 4);
   g->setHorizontalSpacing(12);
   g->setVerticalSpacing(8);
   var_code_ = textEntry(QStringLiteral("var_code"), panel);
@@ -262,11 +262,11 @@ void chartacClass::buildButtons() {
 void chartacClass::buildGrid() {
   ChartacTable_ =
       new RecordGrid(QStringLiteral("ChartacTable"),
-                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                      {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 130},
+                     {{QStringLiteral("id"), QStringLiteral("ID"), 50},
+                      {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 100},
                       {QStringLiteral("ac_name"), QStringLiteral("Name"), 330},
-                      {QStringLiteral("ac_type"), QStringLiteral("A/c Type"), 230},
-                      {QStringLiteral("statement_type"), QStringLiteral("Statement Type"), 230}},
+                      {QStringLiteral("ac_type"), QStringLiteral("A/c Type"), 260},
+                      {QStringLiteral("statement_type"), QStringLiteral("Statement Type"), 260}},
                      window_);
   ChartacTable_->setAccessibleName(QStringLiteral("Chart of Account"));
   ChartacTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it

@@ -11,6 +11,7 @@
 #include "pictures.h"
 #include "remove.h"
 #include "store.h"
+#include "style.h"
 #include "user.h"
 
 #include <QFrame>
@@ -37,7 +38,9 @@ void IMS::buildMenu(QWidget *body) {
   auto *panel = new QFrame(body);
   panel->setObjectName(QStringLiteral("menuPanel"));
   panel->setFixedWidth(210);
-  panel->setStyleSheet(QStringLiteral("#menuPanel { background: #e8eef5; border-right: 1px solid #b8c2cc; }"));
+  panel->setStyleSheet(
+      QStringLiteral("#menuPanel { background: %1; border-right: 1px solid #b8c2cc; }")
+          .arg(QLatin1String(style::kAccentLight)));
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(5, 5, 5, 5);
   v->setSpacing(4);
@@ -49,8 +52,7 @@ void IMS::buildMenu(QWidget *body) {
   auto *menu = new QLabel(QStringLiteral("Menu"), panel);
   menu->setObjectName(QStringLiteral("lbl_menu"));
   menu->setAlignment(Qt::AlignCenter);
-  menu->setStyleSheet(QStringLiteral("background: #1f4e79; color: white; font-size: 14pt;"
-                                     " font-weight: bold; padding: 4px;"));
+  menu->setStyleSheet(style::titleBar() + QStringLiteral(" padding: 4px;"));
   v->addWidget(menu);
 
   struct Item {
@@ -69,7 +71,8 @@ void IMS::buildMenu(QWidget *body) {
       {"btn_remove", "Remove All\nTransactions", &IMS::remove},
   };
   for (const Item &item : items) {
-    QPushButton *b = form::button(QString::fromLatin1(item.name), QString::fromLatin1(item.text), panel);
+    QPushButton *b =
+        form::button(QString::fromLatin1(item.name), QString::fromLatin1(item.text), panel);
     b->setMinimumHeight(std::strchr(item.text, '\n') ? 46 : 34);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setCursor(Qt::PointingHandCursor);

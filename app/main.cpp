@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "password.h"
 #include "pictures.h"
+#include "style.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -66,8 +67,8 @@ void storeHashedPassword(long long uid, const QString &typed) {
 QFrame *whitePanel(QWidget *parent) {
   auto *panel = new QFrame(parent);
   panel->setObjectName(QStringLiteral("panel"));
-  panel->setStyleSheet(
-      QStringLiteral("#panel { background: white; border: 1px solid #b8c2cc; border-radius: 4px; }"));
+  panel->setStyleSheet(QStringLiteral(
+      "#panel { background: white; border: 1px solid #b8c2cc; border-radius: 4px; }"));
   return panel;
 }
 
@@ -121,7 +122,9 @@ void Login_System::buildLoginPanel() {
   v->setSpacing(6);
   auto *heading = new QLabel(QStringLiteral("Login System"), panel);
   heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet(QStringLiteral("font-size: 24pt; font-weight: bold; color: #1f4e79;"));
+  heading->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: bold; color: %2;")
+                             .arg(style::kHeaderPt)
+                             .arg(QLatin1String(style::kAccent)));
   v->addWidget(heading);
   v->addSpacing(10);
 
@@ -139,12 +142,16 @@ void Login_System::buildLoginPanel() {
   v->addWidget(password_);
   v->addSpacing(14);
 
-  btn_login_ = form::button(QStringLiteral("btn_login"), QStringLiteral("Log In as Employee"), panel);
+  btn_login_ =
+      form::button(QStringLiteral("btn_login"), QStringLiteral("Log In as Employee"), panel);
   btn_admin_ = form::button(QStringLiteral("btn_admin"), QStringLiteral("Admin"), panel);
   for (QPushButton *b : {btn_login_, btn_admin_}) {
     b->setMinimumHeight(34);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #1f4e79; color: white; font-weight: bold;"
-                                    " border-radius: 3px; } QPushButton:focus { border: 2px solid #f4c95d; }"));
+    // The focus shows as a gold border in place of the accent one, so nothing shifts.
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
+                                    " border: 2px solid %1; border-radius: 3px; }"
+                                    " QPushButton:focus { border-color: #f4c95d; }")
+                         .arg(QLatin1String(style::kAccent)));
   }
   v->addWidget(btn_login_);
 

@@ -6,6 +6,7 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "style.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -56,7 +57,9 @@ removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
   auto *warning = new QLabel(QStringLiteral("Please backup your data before remove"), window);
   warning->setObjectName(QStringLiteral("lbl_warning"));
   warning->setAlignment(Qt::AlignCenter);
-  warning->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 12pt; font-weight: bold;"));
+  warning->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt; font-weight: bold;")
+                             .arg(QLatin1String(style::kWarning))
+                             .arg(style::kEmphasisPt));
   layout->addWidget(warning);
 
   btn_remove_ = form::button(QStringLiteral("btn_remove"), QStringLiteral("Remove"), window);
@@ -77,9 +80,9 @@ void removeClass::buildGrid() {
       new RecordGrid(QStringLiteral("transactionTable"),
                      {{QStringLiteral("ac_id"), QStringLiteral("Account Code"), 120},
                       {QStringLiteral("ac_name"), QStringLiteral("Name"), 240},
-                      {QStringLiteral("date"), QStringLiteral("Date"), 110},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 380},
-                      {QStringLiteral("amount"), QStringLiteral("Amount"), 130}},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 100},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 400},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 140}},
                      window_);
   window_->layout()->addWidget(transactionTable_);
 }

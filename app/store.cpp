@@ -100,11 +100,11 @@ storeClass::storeClass(QWidget *window) : QObject(window), window_(window) {
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
   auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(0, 0, 0, 10);
+  layout->setContentsMargins(10, 6, 10, 10);
   layout->setSpacing(10);
   layout->addWidget(frame::titleBar(QStringLiteral("Store Details"), window));
   auto *columns = new QHBoxLayout;
-  columns->setContentsMargins(10, 0, 10, 0);
+  columns->setContentsMargins(0, 0, 0, 0);
   columns->setSpacing(16);
   auto *left = new QWidget(window);
   left->setFixedWidth(430);
@@ -181,10 +181,10 @@ void storeClass::buildSearch(QWidget *right) {
   StoreTable_ =
       new RecordGrid(QStringLiteral("StoreTable"),
                      {{QStringLiteral("sid"), QStringLiteral("Store ID."), 70},
-                      {QStringLiteral("store_name"), QStringLiteral("Store Name"), 130},
-                      {QStringLiteral("license"), QStringLiteral("Store License"), 110},
-                      {QStringLiteral("no_majikan_e"), QStringLiteral("Majikan E No"), 110},
-                      {QStringLiteral("address"), QStringLiteral("Address"), 220}},
+                      {QStringLiteral("store_name"), QStringLiteral("Store Name"), 150},
+                      {QStringLiteral("license"), QStringLiteral("Store License"), 105},
+                      {QStringLiteral("no_majikan_e"), QStringLiteral("Majikan E No"), 105},
+                      {QStringLiteral("address"), QStringLiteral("Address"), 125}},
                      right);
   StoreTable_->setAccessibleName(QStringLiteral("Store Details"));
   StoreTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it

@@ -173,7 +173,7 @@ userClass::userClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   auto *layout = new QVBoxLayout(window);
   layout->setContentsMargins(10, 6, 10, 10);
-  layout->setSpacing(6);
+  layout->setSpacing(8);
   buildSearchBar();
   window->layout()->addWidget(frame::titleBar(QStringLiteral("User Details"), window));
   buildForm();
@@ -198,15 +198,15 @@ void userClass::buildSearchBar() {
   auto *box = new QGroupBox(QStringLiteral("Search User"), window_);
   box->setObjectName(QStringLiteral("searchBox"));
   auto *h = new QHBoxLayout(box);
-  h->setContentsMargins(10, 14, 10, 6);
+  h->setContentsMargins(10, 14, 10, 8);
   QStringList choices{form::kSelect};
   for (const SearchBy &s : kSearchBy)
     choices << latin1(s.entry);
   var_searchby_ = form::dropDown(QStringLiteral("var_searchby"), choices, box);
   var_searchtxt_ = textEntry(QStringLiteral("var_searchtxt"), box);
   btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
-  var_searchby_->setMinimumWidth(140);
-  var_searchtxt_->setMinimumWidth(240);
+  var_searchby_->setMinimumWidth(160);
+  var_searchtxt_->setMinimumWidth(280);
   // The box shows no captions of its own; these name the two fields for screen readers.
   for (QLabel *l : {form::caption(QStringLiteral("Search By"), var_searchby_, box),
                     form::caption(QStringLiteral("Search Text"), var_searchtxt_, box)})
@@ -222,8 +222,8 @@ void userClass::buildForm() {
   auto *panel = new QWidget(window_);
   auto *g = new QGridLayout(panel);
   g->setContentsMargins(0, 0, 0, 0);
-  g->setHorizontalSpacing(8);
-  g->setVerticalSpacing(6);
+  g->setHorizontalSpacing(12);
+  g->setVerticalSpacing(8);
   var_user_id_ = textEntry(QStringLiteral("var_user_id"), panel);
   var_name_ = textEntry(QStringLiteral("var_name"), panel);
   var_pass_ = textEntry(QStringLiteral("var_pass"), panel);
@@ -269,12 +269,12 @@ void userClass::buildButtons() {
 
 void userClass::buildGrid() {
   UserTable_ = new RecordGrid(QStringLiteral("UserTable"),
-                              {{QStringLiteral("uid"), QStringLiteral("User ID"), 100},
-                               {QStringLiteral("name"), QStringLiteral("Name"), 200},
+                              {{QStringLiteral("uid"), QStringLiteral("User ID"), 90},
+                               {QStringLiteral("name"), QStringLiteral("Name"), 220},
                                {QStringLiteral("utype"), QStringLiteral("User Type"), 120},
-                               {QStringLiteral("status"), QStringLiteral("Status"), 110},
-                               {QStringLiteral("email"), QStringLiteral("Email"), 250},
-                               {QStringLiteral("contact"), QStringLiteral("Contact"), 200}},
+                               {QStringLiteral("status"), QStringLiteral("Status"), 100},
+                               {QStringLiteral("email"), QStringLiteral("Email"), 260},
+                               {QStringLiteral("contact"), QStringLiteral("Contact"), 210}},
                               window_);
   qobject_cast<QVBoxLayout *>(window_->layout())->addWidget(UserTable_, 1);
 }
