@@ -217,6 +217,8 @@ CalculatorPad::CalculatorPad(Size size, QWidget *parent) : QWidget(parent) {
     kf.setBold(true);
     kf.setPointSize(12);
     b->setFont(kf);
+    // The keys are sized here: the buttons' usual padding would crowd the half-height keys.
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     return b;
   };
   for (int r = 0; r < 4; ++r) {
