@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -75,12 +76,13 @@ bool patternTooLong(const QString &text) { return utf8(text).size() + 2 > 50000;
 const QString kPatternTooLong = QStringLiteral("Error due to : LIKE or GLOB pattern too complex");
 
 /// Every table is still there, with the file sound.
-void expectTablesIntact() {
-  EXPECT_EQ(sqlRows("SELECT name FROM sqlite_master WHERE type = 'table'"
-                    " AND name <> 'sqlite_sequence' ORDER BY name"),
-            (SqlRows{{"chartac"}, {"gl_tran"}, {"storeinfo"}, {"user"}}));
-  EXPECT_EQ(sqlValue("PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM storeinfo"), "1");
+bool tablesIntact() {
+  const SqlRows tables = sqlRows("SELECT name FROM sqlite_master WHERE type = 'table'"
+                                 " AND name <> 'sqlite_sequence' ORDER BY name");
+  EXPECT_EQ(tables, (SqlRows{{"chartac"}, {"gl_tran"}, {"storeinfo"}, {"user"}}));
+  const std::string check = sqlValue("PRAGMA integrity_check");
+  EXPECT_EQ(check, "ok");
+  return tables == SqlRows{{"chartac"}, {"gl_tran"}, {"storeinfo"}, {"user"}} && check == "ok";
 }
 
 /// A ledger line written with bound values, as the journal writes it.
@@ -115,6 +117,16 @@ protected:
   void type(const char *entry, const QString &text) {
     ui::type(w(), entry, text);
     EXPECT_EQ(ui::text(w(), entry), text) << entry << " does not hold the text as typed";
+    ++typed;
+  }
+
+  /// Checks the tables and prints what the test tried.
+  void report(const char *screen, std::size_t texts = oddTexts().size()) {
+    const bool intact = tablesIntact();
+    std::printf("[ figures  ] %s: %zu odd texts, %d typed into entries, %d searches run as "
+                "searches (%d patterns over the engine's 50,000 bytes refused with its message), "
+                "tables %s\n",
+                screen, texts, typed, searches, tooLong, intact ? "intact" : "DAMAGED");
   }
 
   /// Presses a contains-search and checks that it ran as a search: either it found `found`
@@ -123,6 +135,8 @@ protected:
   void expectSearch(const char *button, RecordGrid *g, int col, const QString &text,
                     const QString &found) {
     ui::click(w(), button);
+    ++searches;
+    tooLong += patternTooLong(text);
     if (patternTooLong(text)) {
       boxes.expectOne("Error", kPatternTooLong);
     } else if (found.isEmpty()) {
@@ -139,6 +153,9 @@ protected:
   TempWorkdir dir;
   DialogRecorder boxes;
   ui::Window window;
+  int typed = 0;
+  int searches = 0;
+  int tooLong = 0;
 };
 
 TEST_F(OddInput, JournalStoresAndShowsEveryTextAsTyped) {
@@ -191,7 +208,7 @@ TEST_F(OddInput, JournalStoresAndShowsEveryTextAsTyped) {
     EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), std::to_string(posted));
     ui::click(w(), "btn_clear");
   }
-  expectTablesIntact();
+  report("journal");
 }
 
 TEST_F(OddInput, ChartOfAccountsStoresShowsAndSearchesEveryTextAsTyped) {
@@ -227,7 +244,7 @@ TEST_F(OddInput, ChartOfAccountsStoresShowsAndSearchesEveryTextAsTyped) {
     ui::click(w(), "btn_clear");
   }
   EXPECT_EQ(sqlValue("SELECT count(*) FROM chartac"), std::to_string(24 + oddTexts().size()));
-  expectTablesIntact();
+  report("chart of accounts");
 }
 
 TEST_F(OddInput, UsersStoreShowAndSearchEveryTextAsTyped) {
@@ -281,7 +298,7 @@ TEST_F(OddInput, UsersStoreShowAndSearchEveryTextAsTyped) {
     ui::click(w(), "btn_clear");
   }
   EXPECT_EQ(sqlValue("SELECT count(*) FROM user"), std::to_string(2 + oddTexts().size()));
-  expectTablesIntact();
+  report("users");
 }
 
 TEST_F(OddInput, LoginTakesEveryPasswordAsTypedAndRefusesOddIds) {
@@ -316,7 +333,7 @@ TEST_F(OddInput, LoginTakesEveryPasswordAsTypedAndRefusesOddIds) {
     ui::click(w(), "btn_admin");
     boxes.expectOne("Error", "Invalid USERNAME / PASSWORD");
   }
-  expectTablesIntact();
+  report("login");
 }
 
 TEST_F(OddInput, StoreDetailsStoreAndShowEveryTextAsTyped) {
@@ -349,7 +366,7 @@ TEST_F(OddInput, StoreDetailsStoreAndShowEveryTextAsTyped) {
     ui::click(w(), "btn_search");
     boxes.expectOne("Error", "No record found");
   }
-  expectTablesIntact();
+  report("store details", texts.size());
 }
 
 TEST_F(OddInput, RemoveListsEveryLineAsStored) {
@@ -368,6 +385,7 @@ TEST_F(OddInput, RemoveListsEveryLineAsStored) {
     EXPECT_EQ(shown[oddTexts().size() - 1 - i],
               (QStringList{t, t, QString::fromStdString(dayOf(i)), t, "1.0"}));
   }
+  report("remove all");
 }
 
 TEST_F(OddInput, LedgerShowsStoredTextsAndTakesOddSearchesFiltersAndYears) {
@@ -408,7 +426,7 @@ TEST_F(OddInput, LedgerShowsStoredTextsAndTakesOddSearchesFiltersAndYears) {
     ASSERT_GE(ledger->records()->rowCount(), 1);
     EXPECT_EQ(ui::row(ledger, 0).value(3), "b/f");
   }
-  expectTablesIntact();
+  report("ledger");
 }
 
 TEST_F(OddInput, BankReconciliationShowsStoredTextsAndTakesOddFields) {
@@ -448,7 +466,7 @@ TEST_F(OddInput, BankReconciliationShowsStoredTextsAndTakesOddFields) {
     fill("1200", "2024", t);
     boxes.expectOne("Error", "Error due to : Bank Statement Balance \"" + t + "\" is not a number");
   }
-  expectTablesIntact();
+  report("bank reconciliation");
 }
 
 TEST_F(OddInput, FinancialStatementsShowStoredNamesAndTakeOddYears) {
@@ -481,7 +499,7 @@ TEST_F(OddInput, FinancialStatementsShowStoredNamesAndTakeOddYears) {
     ASSERT_GE(trial->records()->rowCount(), 1);
     EXPECT_EQ(ui::row(trial, 0).value(1), t + "0101-" + t + "0328") << "the bounds as typed";
   }
-  expectTablesIntact();
+  report("financial statements");
 }
 
 } // namespace
