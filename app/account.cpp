@@ -334,9 +334,9 @@ QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
   buttons->addWidget(btn_show);
   inner->addLayout(buttons);
   AccountTable = new RecordGrid(QStringLiteral("AccountTable"),
-                                {{QStringLiteral("id"), QStringLiteral("ID"), 35},
-                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
-                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 160}},
+                                {{QStringLiteral("id"), QStringLiteral("ID"), 22},
+                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 66},
+                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 180}},
                                 p);
   AccountTable->setAccessibleName(QStringLiteral("All Accounts"));
   inner->addWidget(AccountTable, 1);
@@ -416,7 +416,7 @@ QWidget *accountClass::buildTransactionList(QWidget *parent) {
                       {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 60},
                       {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
                       {QStringLiteral("ac_name"), QStringLiteral("A/c Name"), 140},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 215},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 255},
                       {QStringLiteral("amount"), QStringLiteral("Amount"), 95}},
                      w);
   TransactionTable->setAccessibleName(QStringLiteral("Transactions"));
@@ -450,8 +450,8 @@ QWidget *accountClass::buildRightPanel(QWidget *parent) {
                                     QStringLiteral("Checking unBalance Journal"), w);
   v->addWidget(btn_checkunbalance);
   UnbalanceTable = new RecordGrid(QStringLiteral("UnbalanceTable"),
-                                  {{QStringLiteral("date"), QStringLiteral("Date"), 100},
-                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 100}},
+                                  {{QStringLiteral("date"), QStringLiteral("Date"), 105},
+                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 105}},
                                   w);
   UnbalanceTable->setAccessibleName(QStringLiteral("Unbalanced dates"));
   v->addWidget(UnbalanceTable, 1);

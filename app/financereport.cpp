@@ -621,7 +621,7 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
   pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
-  v->addWidget(pad_, 0, Qt::AlignHCenter);
+  v->addWidget(pad_, 0, Qt::AlignLeft);
   btn_save_trialbalance = form::button(QStringLiteral("btn_save_trialbalance"),
                                        QStringLiteral("Trial Balance Save to Excel"), panel);
   status_label = new QLabel(panel);

@@ -101,18 +101,18 @@ void linesByDate(const QString &text, RowSink &sink) {
 namespace {
 
 std::vector<GridColumn> accountColumns() {
-  return {{QStringLiteral("id"), QStringLiteral("ID"), 45},
-          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 70},
-          {QStringLiteral("ac_name"), QStringLiteral("Name"), 165}};
+  return {{QStringLiteral("id"), QStringLiteral("ID"), 28},
+          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 66},
+          {QStringLiteral("ac_name"), QStringLiteral("Name"), 186}};
 }
 
 std::vector<GridColumn> ledgerColumns() {
-  return {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+  return {{QStringLiteral("id"), QStringLiteral("ID"), 50},
           {QStringLiteral("date"), QStringLiteral("Date"), 85},
-          {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 80},
-          {QStringLiteral("description"), QStringLiteral("Description"), 200},
-          {QStringLiteral("amount"), QStringLiteral("Amount"), 140},
-          {QStringLiteral("bal"), QStringLiteral("Balance"), 110}};
+          {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 65},
+          {QStringLiteral("description"), QStringLiteral("Description"), 280},
+          {QStringLiteral("amount"), QStringLiteral("Amount"), 105},
+          {QStringLiteral("bal"), QStringLiteral("Balance"), 105}};
 }
 
 } // namespace
@@ -227,7 +227,7 @@ void ledgerClass::buildRightPanel(QWidget *body) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
   pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
-  v->addWidget(pad_, 0, Qt::AlignHCenter);
+  v->addWidget(pad_, 0, Qt::AlignLeft);
 
   auto *box = new QGroupBox(panel);
   auto *g = new QGridLayout(box);
