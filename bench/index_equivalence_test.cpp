@@ -27,8 +27,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,9 @@ protected:
 
   static int indexCount(const char *variant) {
     SQLite::Database db((*root_ / variant / "brenvik.db").string(), SQLite::OPEN_READONLY);
-    return db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index'"
-                         " AND tbl_name = 'gl_tran' AND sql IS NOT NULL")
+    return db
+        .execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index'"
+                    " AND tbl_name = 'gl_tran' AND sql IS NOT NULL")
         .getInt();
   }
 
@@ -133,9 +134,10 @@ TEST_F(IndexEquivalence, Statements) {
 }
 
 TEST_F(IndexEquivalence, LedgerAccount) {
-  const std::vector<ledger::Period> periods = {
-      {"20250101", "20251228"}, {"20160101", "20251228"}, {"20200301", "20200528"},
-      {"20230101", "20220128"}};
+  const std::vector<ledger::Period> periods = {{"20250101", "20251228"},
+                                               {"20160101", "20251228"},
+                                               {"20200301", "20200528"},
+                                               {"20230101", "20220128"}};
   for (const char *code : {"1200", "4000", "1450", "2100", "9999"}) {
     for (const ledger::Period &p : periods) {
       SCOPED_TRACE(std::string(code) + " " + p.start + "-" + p.end);

@@ -71,8 +71,14 @@ const bool registered = [] {
   registerApp("journal_post", [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
     const long long before = maxLineId();
-    journal::Line line{"6300", "Utility Bills", date.substr(0, 4), date.substr(4, 2),
-                       date.substr(6, 2), "JV-BENCH", "", "Power"};
+    journal::Line line{"6300",
+                       "Utility Bills",
+                       date.substr(0, 4),
+                       date.substr(4, 2),
+                       date.substr(6, 2),
+                       "JV-BENCH",
+                       "",
+                       "Power"};
     for (auto _ : state) {
       journal::postPair(line, 80, "1200");
       RecordTable list;

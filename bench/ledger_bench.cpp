@@ -1,7 +1,7 @@
 // The ledger account screen: the busiest account over its last year and over all years.
 
-#include "ledger.h"
 #include "grid.h"
+#include "ledger.h"
 #include "literal.h"
 #include "screen_helpers.h"
 
@@ -70,7 +70,8 @@ const bool registered = [] {
         chooseAccount(w.get(), screen, code);
         QApplication::processEvents();
       }
-      state.counters["rows"] = child<RecordGrid>(w.get(), "TransactionTable")->records()->rowCount();
+      state.counters["rows"] =
+          child<RecordGrid>(w.get(), "TransactionTable")->records()->rowCount();
       noErrorBoxes(state);
     });
   }

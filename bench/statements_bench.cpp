@@ -11,7 +11,9 @@ namespace {
 
 using namespace bench;
 
-std::string today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(); }
+std::string today() {
+  return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
 
 const bool registered = [] {
   registerPerSize("statements_year/literal", Variant::Plain, [](benchmark::State &state, auto n) {
@@ -19,7 +21,8 @@ const bool registered = [] {
     for (auto _ : state) {
       VectorSink tb, is, bs;
       literal::statements(y + "0101", y + "1228", true, tb, is, bs);
-      state.counters["rows"] = static_cast<double>(tb.rows.size() + is.rows.size() + bs.rows.size());
+      state.counters["rows"] =
+          static_cast<double>(tb.rows.size() + is.rows.size() + bs.rows.size());
     }
   });
   registerPerSize("statements_default/literal", Variant::Plain, [](benchmark::State &state, auto) {
@@ -27,7 +30,8 @@ const bool registered = [] {
     for (auto _ : state) {
       VectorSink tb, is, bs;
       literal::statements("19000101", to, false, tb, is, bs);
-      state.counters["rows"] = static_cast<double>(tb.rows.size() + is.rows.size() + bs.rows.size());
+      state.counters["rows"] =
+          static_cast<double>(tb.rows.size() + is.rows.size() + bs.rows.size());
     }
   });
   // The screen builds all three from one read of the ledger's per-account sums.
@@ -41,15 +45,13 @@ const bool registered = [] {
       state.counters["rows"] = static_cast<double>(tb.rowCount() + is.rowCount() + bs.rowCount());
     }
   };
-  registerApp("statements_year",
-                  [gatherAndWrite](benchmark::State &state, auto n) {
-                    const std::string y = facts(n).lastYear;
-                    gatherAndWrite(state, *statements::chosenPeriod(y, "01", y, "12"));
-                  });
-  registerApp("statements_default",
-                  [gatherAndWrite](benchmark::State &state, auto) {
-                    gatherAndWrite(state, statements::defaultPeriod(QDate::currentDate()));
-                  });
+  registerApp("statements_year", [gatherAndWrite](benchmark::State &state, auto n) {
+    const std::string y = facts(n).lastYear;
+    gatherAndWrite(state, *statements::chosenPeriod(y, "01", y, "12"));
+  });
+  registerApp("statements_default", [gatherAndWrite](benchmark::State &state, auto) {
+    gatherAndWrite(state, statements::defaultPeriod(QDate::currentDate()));
+  });
   registerPerSize(
       "statements_open/screen", Variant::Indexed,
       [](benchmark::State &state, auto) {

@@ -102,19 +102,68 @@ struct Kind {
 
 const std::vector<Kind> &kinds() {
   static const std::vector<Kind> k{
-      {150, {"1100"}, "4000", nullptr, +1, 5, 900, {"Cash sales", "Counter sales", "Walk-in sales"}},
-      {120, {"1200"}, "4000", nullptr, +1, 50, 6000, {"Sales deposit", "Card settlement", "Online transfer sales"}},
+      {150,
+       {"1100"},
+       "4000",
+       nullptr,
+       +1,
+       5,
+       900,
+       {"Cash sales", "Counter sales", "Walk-in sales"}},
+      {120,
+       {"1200"},
+       "4000",
+       nullptr,
+       +1,
+       50,
+       6000,
+       {"Sales deposit", "Card settlement", "Online transfer sales"}},
       {90, {"1400"}, "4000", nullptr, +1, 100, 9000, {"Invoice INV-#", "Credit sales INV-#"}},
-      {80, {"1400"}, "1200", nullptr, -1, 100, 9000, {"Receipt from customer", "Cheque received OR-#"}},
-      {80, {"2000"}, "5000", nullptr, -1, 100, 7000, {"Supplier bill PB-#", "Purchase invoice PB-#"}},
+      {80,
+       {"1400"},
+       "1200",
+       nullptr,
+       -1,
+       100,
+       9000,
+       {"Receipt from customer", "Cheque received OR-#"}},
+      {80,
+       {"2000"},
+       "5000",
+       nullptr,
+       -1,
+       100,
+       7000,
+       {"Supplier bill PB-#", "Purchase invoice PB-#"}},
       {50, {"1100"}, "5000", nullptr, -1, 5, 600, {"Cash purchase", "Market purchase"}},
       {40, {"1200"}, "5000", nullptr, -1, 50, 4000, {"Purchase paid by transfer"}},
       {70, {"2000"}, "1200", nullptr, +1, 100, 7000, {"Payment to supplier", "Cheque issued PV-#"}},
       {25, {"6200"}, "1200", nullptr, +1, 1500, 9000, {"Salary"}},
-      {15, {"6300"}, "1200", nullptr, +1, 80, 1800, {"Electricity and water", "Telephone and internet"}},
+      {15,
+       {"6300"},
+       "1200",
+       nullptr,
+       +1,
+       80,
+       1800,
+       {"Electricity and water", "Telephone and internet"}},
       {12, {"6510", "6520"}, "1200", nullptr, +1, 40, 1200, {"Statutory contribution"}},
-      {15, {"6000", "6400", "6500", "6530"}, "1200", nullptr, +1, 20, 3000, {"Office bills", "Service charge", "Insurance premium"}},
-      {50, {"6000", "6400", "6500"}, "1100", nullptr, +1, 3, 250, {"Petty cash", "Petty cash voucher PC-#"}},
+      {15,
+       {"6000", "6400", "6500", "6530"},
+       "1200",
+       nullptr,
+       +1,
+       20,
+       3000,
+       {"Office bills", "Service charge", "Insurance premium"}},
+      {50,
+       {"6000", "6400", "6500"},
+       "1100",
+       nullptr,
+       +1,
+       3,
+       250,
+       {"Petty cash", "Petty cash voucher PC-#"}},
       {15, {"1200"}, "1100", nullptr, +1, 200, 3000, {"Cash deposited to bank"}},
       {20, {"1300"}, "1200", nullptr, +1, 100, 5000, {"Stock purchase"}},
       {10, {"4100"}, "1200", nullptr, -1, 5, 800, {"Interest received", "Rebate received"}},
@@ -352,7 +401,8 @@ Summary generate(const Options &o) {
       appendPadded(post.jrNo, static_cast<int>(p + 1), 6);
     }
 
-    std::int64_t pick = static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(totalWeight)));
+    std::int64_t pick =
+        static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(totalWeight)));
     const Kind *kind = &ks.front();
     for (const Kind &k : ks) {
       if (pick < k.weight) {
@@ -452,7 +502,9 @@ Summary generate(const Options &o) {
       if (post.editCents != 0) {
         // The correction changed one line only; the journal keeps the pair balanced and carries
         // the difference on a virtual posting of the same account.
-        out.append("    (").append(chart.find(*post.lines[0].code)->second.journalName).append(")  ");
+        out.append("    (")
+            .append(chart.find(*post.lines[0].code)->second.journalName)
+            .append(")  ");
         appendCents(out, post.editCents);
         out.append("  ; corrected later\n");
       }

@@ -7,8 +7,8 @@
 
 #include "ledger_generator.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>

@@ -40,8 +40,7 @@ constexpr const char *earlierUncleared =
 constexpr const char *monthLines = "SELECT id, date, description, amount, txt1 FROM gl_tran"
                                    " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
 constexpr const char *accountName = "SELECT ac_name FROM chartac WHERE ac_id = ?";
-constexpr const char *bookBalance =
-    "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
+constexpr const char *bookBalance = "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
 constexpr const char *outstanding =
     "SELECT date, description, amount FROM gl_tran"
     " WHERE ac_id = ? AND date <= ? AND (txt1 IS NULL OR txt1 != ?) ORDER BY id";
@@ -204,8 +203,7 @@ void unbalancedDates(RowSink &out) {
   }
 }
 
-void ledger(const std::string &acId, const std::string &from, const std::string &to,
-            RowSink &out) {
+void ledger(const std::string &acId, const std::string &from, const std::string &to, RowSink &out) {
   SQLite::Database conn = db::open();
   double running = 0;
   {
@@ -268,8 +266,8 @@ void bankSearch(const std::string &acId, const std::string &year, const std::str
   q.bind(3, kCleared);
   while (q.executeStep()) {
     const std::string amount = q.getColumn(2).getString();
-    statement += q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " + amount +
-                 "\n";
+    statement +=
+        q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " + amount + "\n";
     adjusted += numbers::readDecimal(amount).value_or(0);
   }
   statement += "\nBook Balance: " + numbers::numberText(adjusted) +

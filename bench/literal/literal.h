@@ -21,8 +21,7 @@ void dateFilter(const std::string &text, RowSink &list, double &balance);
 /// The unbalanced-date check: {date, rounded sum} of every date that does not round to zero.
 void unbalancedDates(RowSink &out);
 /// The ledger of one account: b/f row, then the period's lines with the running balance.
-void ledger(const std::string &acId, const std::string &from, const std::string &to,
-            RowSink &out);
+void ledger(const std::string &acId, const std::string &from, const std::string &to, RowSink &out);
 /// Bank reconciliation Search: the grid, the name, the book balance and the statement text.
 void bankSearch(const std::string &acId, const std::string &year, const std::string &month,
                 const std::string &bankBalance, RowSink &grid, std::string &statement);

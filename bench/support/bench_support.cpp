@@ -32,7 +32,8 @@ constexpr const char *dates = "SELECT min(date), max(date), count(*) FROM gl_tra
 
 std::filesystem::path dataRoot() {
   const char *env = std::getenv("BRENVIK_BENCH_DATA");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path(BRENVIK_BENCH_DATA_DEFAULT);
+  return env && *env ? std::filesystem::path(env)
+                     : std::filesystem::path(BRENVIK_BENCH_DATA_DEFAULT);
 }
 
 // Reads VmHWM (kB) from /proc/self/status.
@@ -68,9 +69,9 @@ const std::vector<std::int64_t> &sizes() {
 
 std::filesystem::path ledgerDir(std::int64_t lines, Variant variant) {
   namespace fs = std::filesystem;
-  const fs::path dir = dataRoot() / ("lines-" + std::to_string(lines) + "-seed" +
-                                     std::to_string(kSeed) +
-                                     (variant == Variant::Plain ? "-plain" : ""));
+  const fs::path dir =
+      dataRoot() / ("lines-" + std::to_string(lines) + "-seed" + std::to_string(kSeed) +
+                    (variant == Variant::Plain ? "-plain" : ""));
   const fs::path images = dir / "images";
   auto linkImages = [&] {
     if (!fs::exists(images))
