@@ -53,6 +53,10 @@ constexpr const char *linesOfMatchingDates =
     " SELECT (SELECT min(date) FROM gl_tran WHERE date > d.date) FROM d WHERE d.date IS NOT NULL)"
     " SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date IN (SELECT date FROM d WHERE date LIKE ?) ORDER BY id";
+// Stepping through the dates needs the date index; a file made before it is scanned once.
+constexpr const char *hasDateIndex =
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gl_tran'"
+    " AND name = 'gl_tran_date_amount')";
 constexpr const char *linesMatchingDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date LIKE ? ORDER BY id";
@@ -176,6 +180,12 @@ void linesOfDate(const QString &date, RowSink &sink) {
 void linesMatchingDate(const QString &text, RowSink &sink) {
   SQLite::Database conn = db::open();
   const std::string pattern = db::containsPattern(text);
+  if (conn.execAndGet(sql::hasDateIndex).getInt() == 0) {
+    SQLite::Statement q(conn, sql::linesMatchingDate);
+    q.bind(1, pattern);
+    db::copyRows(q, sink);
+    return;
+  }
   SQLite::Statement count(conn, sql::countLinesOfMatchingDates);
   count.bind(1, pattern);
   count.executeStep();

@@ -34,7 +34,9 @@ constexpr const char *createGlTranDateIndex =
 constexpr const char *createGlTranAccountIndex =
     "CREATE INDEX IF NOT EXISTS gl_tran_ac_date_amount ON gl_tran(ac_id, date, amount)";
 // The bank reconciliation lists every earlier line of the bank account that the bank has not
-// cleared; this partial index holds just those, so the list does not read every ticked line.
+// cleared. This partial index holds the lines of every account that carry no tick (most of a
+// ledger, since only bank lines are ticked), so the list skips the bank's cleared lines instead
+// of reading each of them.
 constexpr const char *createGlTranUnclearedIndex =
     "CREATE INDEX IF NOT EXISTS gl_tran_ac_uncleared ON gl_tran(ac_id, date)"
     " WHERE txt1 IS NOT 'x'";
