@@ -118,6 +118,14 @@ TEST_F(Dashboard, EveryButtonOpensANewWindowInItsForm) {
       }
     }
   }
+  // Logout on the dashboard closes all sixteen, pop-ups included.
+  QList<QPointer<QWidget>> windows;
+  for (QWidget *w : opened())
+    windows << w;
+  ui::click(window.get(), QStringLiteral("btn_logout"));
+  ui::settle();
+  for (const QPointer<QWidget> &w : windows)
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(Dashboard, LogoutClosesTheDashboardAndWhatItOpenedOnly) {
