@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <charconv>
-
 namespace sql {
 constexpr const char *insertLine =
     "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount, description)"
@@ -60,11 +58,11 @@ constexpr const char *hasDateIndex =
 constexpr const char *linesMatchingDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date LIKE ? ORDER BY id";
-// Both read the (date, amount) index alone. total() never overflows on whole amounts left by
-// older files, where sum() would fail.
-constexpr const char *balance = "SELECT EXISTS (SELECT 1 FROM gl_tran), total(amount) FROM gl_tran";
+// Both read the (date, amount) index alone, and sum the amount texts exactly.
+constexpr const char *balance =
+    "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount) FROM gl_tran";
 constexpr const char *dateSums =
-    "SELECT date, round(total(amount)) FROM gl_tran GROUP BY date ORDER BY date";
+    "SELECT date, decimal_sum(amount) FROM gl_tran GROUP BY date ORDER BY date";
 } // namespace sql
 
 namespace journal {
@@ -87,13 +85,6 @@ void insert(SQLite::Database &conn, const Line &line) {
   SQLite::Statement q(conn, sql::insertLine);
   bindLine(q, line);
   q.exec();
-}
-
-/// A whole number written with one decimal, however large ("1.0", "-20.0").
-std::string oneDecimal(double v) {
-  char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-  return std::string(buf, res.ptr);
 }
 
 } // namespace
@@ -205,18 +196,19 @@ void transactionList(const QString &key, RowSink &sink) {
     linesOfDate(key, sink);
 }
 
-std::optional<double> balance() {
+std::optional<numbers::Decimal> balance() {
   SQLite::Database conn = db::open();
   SQLite::Statement q(conn, sql::balance);
   q.executeStep();
   if (q.getColumn(0).getInt64() == 0)
     return std::nullopt;
-  return q.getColumn(1).getDouble();
+  // Lines without an amount count as nothing.
+  return db::decimal(q, 1).value_or(numbers::Decimal());
 }
 
-QString balanceCaption(std::optional<double> total) {
+QString balanceCaption(const std::optional<numbers::Decimal> &total) {
   const QString amount =
-      total ? QString::fromStdString(numbers::amountText(*total)) : QStringLiteral("0");
+      total ? QString::fromStdString(total->roundedAmount().text()) : QStringLiteral("0");
   return QStringLiteral("Balance: [") + amount + QLatin1Char(']');
 }
 
@@ -226,10 +218,10 @@ bool unbalancedDates(RowSink &sink) {
   bool anyLine = false;
   while (q.executeStep()) {
     anyLine = true;
-    const double sum = q.getColumn(1).getDouble();
-    if (sum == 0)
+    const numbers::Decimal sum = db::decimal(q, 1).value_or(numbers::Decimal()).roundedHalfAway(0);
+    if (sum.sign() == 0)
       continue;
-    const std::string text = oneDecimal(sum);
+    const std::string text = sum.text(); // a whole number keeps one decimal: "-20.0"
     sink.addRow({db::column(q, 0), Cell(text)});
   }
   return anyLine;
@@ -529,7 +521,7 @@ bool accountClass::is_integer_length_4(const QString &text) {
 }
 
 bool accountClass::is_valid_float(const QString &text) {
-  return numbers::readDecimal(db::utf8(text)).has_value();
+  return numbers::readAmount(db::utf8(text)).has_value();
 }
 
 bool accountClass::validate() {
@@ -558,7 +550,7 @@ journal::Line accountClass::formLine() const {
   line.month = db::utf8(var_month->currentText());
   line.day = db::utf8(var_day->currentText());
   line.jrNo = db::utf8(var_jrno->text());
-  line.amount = numbers::amountText(numbers::readDecimal(db::utf8(var_amount->text())).value());
+  line.amount = numbers::amountText(numbers::readAmount(db::utf8(var_amount->text())).value());
   line.description = db::utf8(var_desc->text());
   return line;
 }
@@ -567,7 +559,7 @@ void accountClass::add() {
   if (!validate())
     return;
   const journal::Line line = formLine();
-  const double amount = numbers::readDecimal(db::utf8(var_amount->text())).value();
+  const double amount = numbers::readAmount(db::utf8(var_amount->text())).value();
   const std::optional<std::string> master = journal::masterCode(var_masterac->currentText());
   journal::PairResult result = journal::PairResult::Posted;
   if (!run([&] {
@@ -723,7 +715,7 @@ void accountClass::filter() {
 }
 
 void accountClass::showbalance() {
-  std::optional<double> total;
+  std::optional<numbers::Decimal> total;
   if (run([&] { total = journal::balance(); }))
     lbl_balance->setText(journal::balanceCaption(total));
 }

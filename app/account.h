@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numbers.h"
 #include "rows.h"
 
 #include <QObject>
@@ -78,14 +79,15 @@ inline constexpr long long kNarrowFilterLines = 50000;
 /// What showTransaction lists for `key`: the latest lines for kNoDateKey, else that date's.
 void transactionList(const QString &key, RowSink &sink);
 
-/// The sum of every line's amount; nullopt when gl_tran holds no lines.
-std::optional<double> balance();
-/// "Balance: [total]" with the total rounded to the hundredth; "Balance: [0]" for no lines.
-QString balanceCaption(std::optional<double> total);
+/// The exact sum of every line's amount; nullopt when gl_tran holds no lines.
+std::optional<numbers::Decimal> balance();
+/// "Balance: [total]" with the total rounded as an amount is (Decimal::roundedAmount);
+/// "Balance: [0]" for no lines.
+QString balanceCaption(const std::optional<numbers::Decimal> &total);
 
-/// The dates whose summed amounts, rounded to a whole number (halves away from zero), are not
-/// zero, in date order: {date, sum with one decimal}. False, with nothing written, when gl_tran
-/// holds no lines.
+/// The dates whose exactly summed amounts, rounded to a whole number (halves away from zero),
+/// are not zero, in date order: {date, sum with one decimal}. False, with nothing written, when
+/// gl_tran holds no lines.
 bool unbalancedDates(RowSink &sink);
 
 /// The master account code of a Master Account choice ("Cash at Bank | 1200" -> "1200");

@@ -41,7 +41,8 @@ constexpr const char *monthLines =
     " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
-constexpr const char *bookBalance = "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
+constexpr const char *bookBalance =
+    "SELECT decimal_sum(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
 constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
                                     " WHERE ac_id = ? AND date <= ? AND txt1 IS NOT 'x'"
                                     " ORDER BY id";
@@ -112,13 +113,13 @@ std::optional<std::string> accountName(std::string_view acId) {
   return text(q, 0);
 }
 
-double bookBalance(std::string_view acId, std::string_view end) {
+numbers::Decimal bookBalance(std::string_view acId, std::string_view end) {
   SQLite::Database conn = db::open();
   SQLite::Statement q(conn, sql::bookBalance);
   q.bind(1, std::string(acId));
   q.bind(2, std::string(end));
   q.executeStep();
-  return q.getColumn(0).isNull() ? 0.0 : q.getColumn(0).getDouble();
+  return db::decimal(q, 0).value_or(numbers::Decimal());
 }
 
 std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end) {
@@ -152,12 +153,11 @@ std::string toggleTick(std::int64_t id) {
   return next;
 }
 
-double readBankBalance(std::string_view text) {
-  const std::optional<double> v = numbers::readDecimal(text);
-  if (!v)
+numbers::Decimal readBankBalance(std::string_view text) {
+  if (!numbers::readDecimal(text))
     throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
                                 "\" is not a number");
-  return *v;
+  return numbers::Decimal::parse(text);
 }
 
 std::string statementHead(const StatementInput &in) {
@@ -175,19 +175,18 @@ std::string statementHead(const StatementInput &in) {
 
 void writeStatement(const StatementInput &in, std::string &out) {
   out.clear();
-  double adjusted = readBankBalance(in.bankBalance);
+  numbers::Decimal adjusted = readBankBalance(in.bankBalance);
   out = statementHead(in);
   for (const OutstandingLine &line : in.outstanding) {
-    const std::optional<double> amount = numbers::readDecimal(line.amount);
-    if (!amount)
+    if (!numbers::readDecimal(line.amount))
       throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
                                   std::to_string(line.id) + " is not a number");
     out += line.date + " " + line.description + " " + line.amount + "\n";
-    adjusted += *amount;
+    adjusted += numbers::Decimal::parse(line.amount);
   }
   out += "\n";
-  out += "Book Balance: " + numbers::numberText(adjusted) + "\n";
-  out += "Unreconciled Balance: " + numbers::numberText(in.bookBalance - adjusted) + "\n";
+  out += "Book Balance: " + adjusted.text() + "\n";
+  out += "Unreconciled Balance: " + (in.bookBalance - adjusted).text() + "\n";
 }
 
 } // namespace bankrecon
@@ -382,7 +381,7 @@ void bankreconClass::search() {
         bankrecon::readBankBalance(in.bankBalance);
         txt_bill_area_->setPlainText(fromUtf8(bankrecon::statementHead(in)));
         in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
-        var_bookbal_->setText(fromUtf8(numbers::numberText(in.bookBalance)));
+        var_bookbal_->setText(fromUtf8(in.bookBalance.text()));
         in.outstanding =
             listed ? std::move(outstanding) : bankrecon::outstandingLines(code, in.monthEnd);
         std::string statement;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numbers.h"
 #include "rows.h"
 
 #include <QObject>
@@ -54,9 +55,9 @@ void bankLines(std::string_view acId, std::string_view start, std::string_view e
 /// the empty text). Throws SQLite::Exception.
 std::optional<std::string> accountName(std::string_view acId);
 
-/// The database's sum of the account's amounts dated up to and including `end`; 0 when there
-/// are none. Throws SQLite::Exception.
-double bookBalance(std::string_view acId, std::string_view end);
+/// The exact sum of the account's amounts dated up to and including `end`; 0 when there are
+/// none. Throws SQLite::Exception.
+numbers::Decimal bookBalance(std::string_view acId, std::string_view end);
 
 /// The account's lines dated up to and including `end` that are not cleared, in ascending id.
 /// Throws SQLite::Exception.
@@ -67,16 +68,16 @@ std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string
 /// SQLite::Exception on a database failure.
 std::string toggleTick(std::int64_t id);
 
-/// The Bank Statement Balance text as a number. Throws std::invalid_argument, naming the text,
-/// when it does not read as a decimal number.
-double readBankBalance(std::string_view text);
+/// The Bank Statement Balance text as an exact number. Throws std::invalid_argument, naming the
+/// text, when it does not read as a decimal number.
+numbers::Decimal readBankBalance(std::string_view text);
 
 /// What the reconciliation statement is made of.
 struct StatementInput {
   std::string monthEnd; ///< YYYYMM28
   std::string accountName;
   std::string bankBalance; ///< the Bank Statement Balance exactly as typed
-  double bookBalance = 0;
+  numbers::Decimal bookBalance;
   std::vector<OutstandingLine> outstanding;
 };
 
@@ -84,8 +85,8 @@ struct StatementInput {
 std::string statementHead(const StatementInput &in);
 
 /// The whole statement into `out` (replacing what it held): the head, one line per outstanding
-/// line, then the adjusted bank balance (the bank's balance plus the outstanding amounts, added
-/// in order) and the unreconciled balance (book minus adjusted), both as unrounded number text.
+/// line, then the adjusted bank balance (the bank's balance plus the outstanding amounts) and the
+/// unreconciled balance (book minus adjusted), both exact and unrounded, as number text.
 /// Throws std::invalid_argument when the bank balance or a line's amount does not read as a
 /// number; `out` then holds what was written before that point.
 void writeStatement(const StatementInput &in, std::string &out);

@@ -36,24 +36,24 @@ namespace sql {
 // period, the period, after it; ?3 asks for the undated lines and those after the period, which
 // only the whole ledger needs.
 constexpr const char *ledgerParts =
-    "SELECT 0, ac_id, sum(amount) FROM gl_tran"
+    "SELECT 0, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date < ?1 GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date >= ?1 AND date <= ?2 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date > ?2 GROUP BY ac_id";
 // The same parts for a period that ends before it starts: up to dateto, between the two dates,
 // from datefrom on.
 constexpr const char *ledgerPartsReversed =
-    "SELECT 0, ac_id, sum(amount) FROM gl_tran"
+    "SELECT 0, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date <= ?2 GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac) AND date > ?2 AND date < ?1 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac) AND date >= ?1 GROUP BY ac_id";
 constexpr const char *chart =
     "SELECT ac_id, ac_type, statement_type FROM chartac WHERE ac_id IS NOT NULL ORDER BY id";
@@ -66,9 +66,6 @@ constexpr const char *nameUpTo = "SELECT ac_name FROM gl_tran WHERE ac_id = ? AN
                                  " ORDER BY date DESC, id DESC LIMIT 1";
 constexpr const char *nameAny =
     "SELECT ac_name FROM gl_tran WHERE ac_id = ? ORDER BY date DESC, id DESC LIMIT 1";
-// A figure summed from several parts is rounded by the database itself, so that it rounds
-// exactly as round(sum(amount),2) rounds the same sum (halves away from zero).
-constexpr const char *round2 = "SELECT round(?1, 2)";
 } // namespace sql
 
 namespace statements {
@@ -88,7 +85,7 @@ enum Part { Undated, Early, Middle, Late, kParts };
 /// sum nullopt when none of those lines holds an amount.
 struct PartSum {
   bool present = false;
-  std::optional<double> sum;
+  std::optional<numbers::Decimal> sum;
 };
 using Parts = std::array<PartSum, kParts>;
 
@@ -139,11 +136,9 @@ bool isControlType(const std::string &type) {
          type == kOtherCreditors;
 }
 
-/// The raw sum of `parts` over `range`, added in date order; nullopt when no line of the range
-/// holds an amount. Adding part sums rather than lines moves a sum by a few units in its last
-/// place at most, far from the half cent at which its rounding would change for amounts in cents.
-std::optional<double> rawSum(const Parts &parts, const Range &range) {
-  std::optional<double> sum;
+/// The exact sum of `parts` over `range`; nullopt when no line of the range holds an amount.
+std::optional<numbers::Decimal> rawSum(const Parts &parts, const Range &range) {
+  std::optional<numbers::Decimal> sum;
   for (Part p : range.parts)
     if (parts[p].sum)
       sum = sum ? *sum + *parts[p].sum : *parts[p].sum;
@@ -162,8 +157,8 @@ class LedgerReader {
 public:
   LedgerReader(SQLite::Database &conn, const Period &period)
       : period_(period), reversed_(period.to < period.from), ranges_(rangesFor(reversed_)),
-        round_(conn, sql::round2), nameWithin_(conn, sql::nameWithin),
-        nameUpTo_(conn, sql::nameUpTo), nameAny_(conn, sql::nameAny) {
+        nameWithin_(conn, sql::nameWithin), nameUpTo_(conn, sql::nameUpTo),
+        nameAny_(conn, sql::nameAny) {
     readParts(conn);
     readChart(conn);
   }
@@ -178,7 +173,7 @@ public:
     for (const auto &[code, parts] : ledger_) {
       if (!test(chartRow(code)) || !hasLines(parts, range))
         continue;
-      const std::optional<double> sum = rawSum(parts, range);
+      const std::optional<numbers::Decimal> sum = rawSum(parts, range);
       out.push_back(
           {code, name(code, range.names), sum ? std::optional(round(*sum)) : std::nullopt});
     }
@@ -186,12 +181,12 @@ public:
   }
 
   /// One sum over the lines in `range` of every account whose chart row passes `test`.
-  std::optional<double> single(const Test &test, const Range &range) {
-    std::optional<double> total;
+  std::optional<numbers::Decimal> single(const Test &test, const Range &range) {
+    std::optional<numbers::Decimal> total;
     for (const auto &[code, parts] : ledger_) {
       if (!test(chartRow(code)))
         continue;
-      if (const std::optional<double> sum = rawSum(parts, range))
+      if (const std::optional<numbers::Decimal> sum = rawSum(parts, range))
         total = total ? *total + *sum : *sum;
     }
     return total ? std::optional(round(*total)) : std::nullopt;
@@ -207,8 +202,7 @@ private:
       const auto part = static_cast<std::size_t>(q.getColumn(0).getInt());
       PartSum &p = ledger_[q.getColumn(1).getString()][part];
       p.present = true;
-      if (!q.getColumn(2).isNull())
-        p.sum = q.getColumn(2).getDouble();
+      p.sum = db::decimal(q, 2);
     }
   }
 
@@ -241,17 +235,12 @@ private:
     return q.executeStep() ? text(q, 0).value_or(std::string()) : std::string();
   }
 
-  double round(double v) {
-    round_.reset();
-    round_.bind(1, v);
-    round_.executeStep();
-    return round_.getColumn(0).getDouble();
-  }
+  static numbers::Decimal round(const numbers::Decimal &v) { return v.roundedHalfAway(2); }
 
   const Period &period_;
   bool reversed_;
   Ranges ranges_;
-  SQLite::Statement round_, nameWithin_, nameUpTo_, nameAny_;
+  SQLite::Statement nameWithin_, nameUpTo_, nameAny_;
   std::map<std::string, Parts> ledger_; // chart codes with lines, ascending as text
   std::map<std::string, ChartRow> chart_;
 };
@@ -326,8 +315,9 @@ Figures gather(SQLite::Database &conn, const Period &period) {
   bs.oc = r.single(typeIs(kOtherCreditors), range.upTo);
   bs.nonCurrentLiabilities = r.accounts(typeIs("Non Current Liabilities"), range.upTo);
   bs.equity = r.accounts(typeIs("Equity"), range.upTo);
-  bs.netIncome = r.single(statementIs(kIncomeStatement), range.within).value_or(0);
-  bs.previousNetIncome = r.single(statementIs(kIncomeStatement), range.before).value_or(0);
+  bs.netIncome = r.single(statementIs(kIncomeStatement), range.within).value_or(numbers::Decimal());
+  bs.previousNetIncome =
+      r.single(statementIs(kIncomeStatement), range.before).value_or(numbers::Decimal());
 
   snapshot.commit();
   return f;
@@ -340,11 +330,16 @@ Figures gather(const Period &period) {
 
 namespace {
 
-std::string amountText(const std::optional<double> &amount) {
-  return amount ? numbers::numberText(*amount) : std::string();
+using numbers::Decimal;
+
+std::string amountText(const std::optional<Decimal> &amount) {
+  return amount ? amount->text() : std::string();
 }
 
-std::string totalText(double total) { return numbers::numberText(numbers::roundAmount(total)); }
+/// The shown amounts are in cents, so their sums need no rounding.
+std::string totalText(const Decimal &total) { return total.text(); }
+
+Decimal orZero(const std::optional<Decimal> &amount) { return amount.value_or(Decimal()); }
 
 const std::string kIndent = "   ";
 
@@ -352,13 +347,13 @@ const std::string kIndent = "   ";
 
 void writeTrialBalance(const Period &period, const TrialBalanceFigures &f, RowSink &sink) {
   sink.clear();
-  double balance = 0;
+  Decimal balance;
   sink.addRow({"Trial Balance ", period.from + "-" + period.to, ""});
   sink.addRow({"", "", ""});
   for (const Accounts *block : {&f.income, &f.balance}) {
     for (const AccountFigure &a : *block) {
       sink.addRow({a.code, a.name, amountText(a.amount)});
-      balance += a.amount.value_or(0);
+      balance += orZero(a.amount);
     }
   }
   // In the control-account blocks the accounts' amounts stand in the Name column and only the
@@ -372,17 +367,17 @@ void writeTrialBalance(const Period &period, const TrialBalanceFigures &f, RowSi
                   {"OD", "OD Sub-Total", f.od},
                   {"OC", "OC Sub-Total", f.oc}};
   for (const auto &c : controls) {
-    double subTotal = 0;
+    Decimal subTotal;
     sink.addRow({c.heading, "", ""});
     for (const AccountFigure &a : c.accounts) {
       sink.addRow({kIndent + a.code + " " + a.name, amountText(a.amount), ""});
-      subTotal += a.amount.value_or(0);
-      balance += a.amount.value_or(0);
+      subTotal += orZero(a.amount);
+      balance += orZero(a.amount);
     }
     sink.addRow({"", c.subTotal, totalText(subTotal)});
   }
   sink.addRow({"Net Income from", "Previous Period", amountText(f.previousNetIncome)});
-  balance += f.previousNetIncome.value_or(0);
+  balance += orZero(f.previousNetIncome);
   sink.addRow({"Bal Check:", "Mot = 0 mean TB not tally", totalText(balance)});
 }
 
@@ -390,28 +385,28 @@ void writeIncomeStatement(const Period &period, const IncomeStatementFigures &f,
   sink.clear();
   sink.addRow({"Income Statement", period.from + "-", period.to});
   sink.addRow({"", "", "", ""});
-  double revenue = 0;
+  Decimal revenue;
   for (const AccountFigure &a : f.income) {
     sink.addRow({a.name, amountText(a.amount), "", ""});
-    revenue += a.amount.value_or(0);
+    revenue += orZero(a.amount);
   }
-  double cogs = 0;
+  Decimal cogs;
   for (const AccountFigure &a : f.costOfGoodsSold) {
     sink.addRow({a.name, "", amountText(a.amount), ""});
-    cogs += a.amount.value_or(0);
+    cogs += orZero(a.amount);
   }
-  const double grossProfit = revenue + cogs;
+  const Decimal grossProfit = revenue + cogs;
   sink.addRow({"Gross Profit", "", "", totalText(grossProfit)});
-  double expense = 0;
+  Decimal expense;
   for (const AccountFigure &a : f.expense) {
     sink.addRow({kIndent + a.name, "", amountText(a.amount), ""});
-    expense += a.amount.value_or(0);
+    expense += orZero(a.amount);
   }
   sink.addRow({"Total Expense", "", "", totalText(expense)});
   // Credits are negative, so a result below zero is a profit. The label follows the figure as
   // shown, so that a result that rounds to 0.0 reads "Net Loss" like an exact zero.
-  const double net = numbers::roundAmount(grossProfit + expense);
-  sink.addRow({net < 0 ? "Net Income" : "Net Loss", "", "", numbers::numberText(net)});
+  const Decimal net = grossProfit + expense;
+  sink.addRow({net.sign() < 0 ? "Net Income" : "Net Loss", "", "", net.text()});
 }
 
 void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSink &sink) {
@@ -428,20 +423,20 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
   // The heading and one row per account; returns the block's total.
   const auto block = [&](const char *heading, const Accounts &accounts, Column col) {
     sink.addRow({heading, "", "", ""});
-    double sum = 0;
+    Decimal sum;
     for (const AccountFigure &a : accounts) {
       row(kIndent + a.name, amountText(a.amount), col);
-      sum += a.amount.value_or(0);
+      sum += orZero(a.amount);
     }
     return sum;
   };
   // A control-account type shows one row when it has lines, and counts 0 otherwise.
-  const auto single = [&row](const char *label, const std::optional<double> &sum, Column col) {
+  const auto single = [&row](const char *label, const std::optional<Decimal> &sum, Column col) {
     if (sum)
-      row(label, numbers::numberText(*sum), col);
-    return sum.value_or(0);
+      row(label, sum->text(), col);
+    return orZero(sum);
   };
-  const auto total = [&sink](const std::string &label, double value) {
+  const auto total = [&sink](const std::string &label, const Decimal &value) {
     sink.addRow({label, "", "", totalText(value)});
   };
   const auto dashRow = [&sink](const std::string &dashes) { sink.addRow({"", "", "", dashes}); };
@@ -449,11 +444,11 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
   sink.addRow({"Balance Sheet ", "as at " + period.to, ""});
   sink.addRow({"", "", "", ""});
 
-  const double nonCurrentAssets = block("Non-Current Assets", f.nonCurrentAssets, Column::Assets);
+  const Decimal nonCurrentAssets = block("Non-Current Assets", f.nonCurrentAssets, Column::Assets);
   total("   Sub-Total", nonCurrentAssets);
-  double currentAssets = block("Current Assets", f.currentAssets, Column::Assets);
-  const double ar = single("   Account Receivables", f.ar, Column::Assets);
-  const double od = single("   Other Debtors", f.od, Column::Assets);
+  Decimal currentAssets = block("Current Assets", f.currentAssets, Column::Assets);
+  const Decimal ar = single("   Account Receivables", f.ar, Column::Assets);
+  const Decimal od = single("   Other Debtors", f.od, Column::Assets);
   currentAssets += ar;
   currentAssets += od;
   total("   Sub-Total", currentAssets);
@@ -461,26 +456,26 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
   total("Total Assets", nonCurrentAssets + currentAssets);
   dashRow(dashes13);
 
-  double currentLiabilities =
+  Decimal currentLiabilities =
       block("Current Liabilities", f.currentLiabilities, Column::Liabilities);
   currentLiabilities += single("   AP", f.ap, Column::Liabilities);
   currentLiabilities += single("   OC", f.oc, Column::Liabilities);
   total("   Sub-Total", currentLiabilities);
-  const double nonCurrentLiabilities =
+  const Decimal nonCurrentLiabilities =
       block("Non-Current Liabilities", f.nonCurrentLiabilities, Column::Liabilities);
   total("   Sub-Total", nonCurrentLiabilities);
-  const double totalLiabilities = nonCurrentLiabilities + currentLiabilities;
+  const Decimal totalLiabilities = nonCurrentLiabilities + currentLiabilities;
   dashRow(dashes12);
   total("Total Liabilities", totalLiabilities);
   dashRow(dashes12);
 
-  double equity = block("(Equity)", f.equity, Column::Liabilities);
+  Decimal equity = block("(Equity)", f.equity, Column::Liabilities);
   // A sum below zero is a profit (credits are negative); zero counts as a loss.
-  row(f.netIncome < 0 ? "   Net Income" : "   Net Loss", numbers::numberText(f.netIncome),
+  row(f.netIncome.sign() < 0 ? "   Net Income" : "   Net Loss", f.netIncome.text(),
       Column::Liabilities);
   equity += f.netIncome;
-  row(f.previousNetIncome < 0 ? "   Previous Net Income" : "   Previous Net Loss",
-      numbers::numberText(f.previousNetIncome), Column::Liabilities);
+  row(f.previousNetIncome.sign() < 0 ? "   Previous Net Income" : "   Previous Net Loss",
+      f.previousNetIncome.text(), Column::Liabilities);
   equity += f.previousNetIncome;
   dashRow(dashes12);
   total("Total Equity", equity);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numbers.h"
 #include "rows.h"
 
 #include <QObject>
@@ -49,22 +50,23 @@ std::optional<Period> chosenPeriod(std::string_view yearFrom, std::string_view m
 /// From 19000101 to `today` as YYYYMMDD.
 Period defaultPeriod(const QDate &today);
 
-/// One per-account row: the code and a name as written on the lines, and the database's
-/// round(sum(amount),2) of the lines taken (nullopt when none of them holds an amount).
+/// One per-account row: the code and a name as written on the lines, and the exact sum of the
+/// lines taken rounded to 2 places, halves away from zero, as the database's round(x, 2) rounds
+/// (nullopt when none of them holds an amount).
 struct AccountFigure {
   std::string code;
   std::string name;
-  std::optional<double> amount;
+  std::optional<numbers::Decimal> amount;
 };
 using Accounts = std::vector<AccountFigure>;
 
-/// Per-account blocks come in ascending order of the code compared as text. Single sums are
-/// the database's round(sum(amount),2) over every line of the block; nullopt when there is none.
+/// Per-account blocks come in ascending order of the code compared as text. Single sums are the
+/// exact sums over every line of the block, rounded in the same way; nullopt when there is none.
 struct TrialBalanceFigures {
   Accounts income;  ///< statement type "Income Statement"
   Accounts balance; ///< "Balance Sheet", other than the four control-account types
   Accounts ar, ap, od, oc;
-  std::optional<double> previousNetIncome; ///< income statement lines before datefrom
+  std::optional<numbers::Decimal> previousNetIncome; ///< income statement lines before datefrom
 };
 
 struct IncomeStatementFigures {
@@ -73,9 +75,9 @@ struct IncomeStatementFigures {
 
 struct BalanceSheetFigures {
   Accounts nonCurrentAssets, currentAssets, currentLiabilities, nonCurrentLiabilities, equity;
-  std::optional<double> ar, od, ap, oc; ///< one sum per control-account type up to dateto
-  double netIncome = 0;                 ///< income statement lines of the period; 0 if none
-  double previousNetIncome = 0;         ///< income statement lines before datefrom; 0 if none
+  std::optional<numbers::Decimal> ar, od, ap, oc; ///< one sum per control-account type up to dateto
+  numbers::Decimal netIncome;         ///< income statement lines of the period; 0 if none
+  numbers::Decimal previousNetIncome; ///< income statement lines before datefrom; 0 if none
 };
 
 struct Figures {

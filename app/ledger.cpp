@@ -27,7 +27,7 @@ namespace sql {
 // Both read the gl_tran_ac_date_amount index: the sum from the index alone, the lines as one
 // range of it.
 constexpr const char *broughtForward =
-    "SELECT SUM(amount) FROM gl_tran WHERE ac_id = ? AND date < ?";
+    "SELECT decimal_sum(amount) FROM gl_tran WHERE ac_id = ? AND date < ?";
 constexpr const char *periodLines =
     "SELECT id, date, jr_no, description, amount FROM gl_tran"
     " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY date, id";
@@ -55,19 +55,15 @@ void accountLedger(const std::string &acCode, const Period &period, RowSink &sin
   bf.bind(1, acCode);
   bf.bind(2, period.start);
   bf.executeStep();
-  const SQLite::Column sum = bf.getColumn(0);
-  // SUM gives an integer when every amount text reads as a whole number, NULL without lines.
-  double balance = 0;
+  // NULL without lines (and then no b/f amount), else the exact sum.
+  const std::optional<numbers::Decimal> sum = db::decimal(bf, 0);
+  numbers::Decimal balance = sum.value_or(numbers::Decimal());
   std::optional<std::string> bfAmount;
-  if (sum.isInteger())
-    balance = static_cast<double>(sum.getInt64());
-  else if (!sum.isNull())
-    balance = sum.getDouble();
-  if (!sum.isNull())
-    bfAmount = numbers::numberText(balance);
+  if (sum)
+    bfAmount = sum->text();
 
   sink.clear();
-  std::string shown = numbers::numberText(numbers::roundAmount(balance));
+  std::string shown = balance.roundedAmount().text();
   sink.addRow({std::nullopt, std::nullopt, std::nullopt, "b/f", bfAmount, shown});
 
   SQLite::Statement lines(conn, sql::periodLines);
@@ -76,14 +72,13 @@ void accountLedger(const std::string &acCode, const Period &period, RowSink &sin
   lines.bind(3, period.end);
   while (lines.executeStep()) {
     const Cell amount = db::column(lines, 4);
-    const std::optional<double> value = amount ? numbers::readDecimal(*amount) : std::nullopt;
-    if (!value)
+    if (!amount || !numbers::readDecimal(*amount))
       throw std::runtime_error(amount
                                    ? "the amount \"" + std::string(*amount) + "\" of line " +
                                          lines.getColumn(0).getString() + " is not a number"
                                    : "line " + lines.getColumn(0).getString() + " has no amount");
-    balance += *value; // carried unrounded; only the shown balance is rounded
-    shown = numbers::numberText(numbers::roundAmount(balance));
+    balance += numbers::Decimal::parse(*amount); // carried exact; only the shown one is rounded
+    shown = balance.roundedAmount().text();
     sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
                  db::column(lines, 3), amount, shown});
   }

@@ -166,7 +166,7 @@ TEST_F(IndexEquivalence, BankReconciliation) {
       std::string statement;
       bankrecon::writeStatement(in, statement);
       Read r{texts(grid), {}};
-      r.rows.push_back({numbers::numberText(in.bookBalance)});
+      r.rows.push_back({in.bookBalance.text()});
       r.unrounded.push_back({r.rows.size() - 1, 0});
       std::istringstream lines(statement);
       for (std::string line; std::getline(lines, line);) {

@@ -305,6 +305,12 @@ TEST_F(JournalScreen, RefusalsShowTheirMessageAndWriteNothing) {
       {"comma", [](Entry &e) { e.amount = "1,5"; }, amount},
       {"bare exponent", [](Entry &e) { e.amount = "1e"; }, amount},
       {"hex", [](Entry &e) { e.amount = "0x10"; }, amount},
+      {"largest double", [](Entry &e) { e.amount = "1.7976931348623157e308"; }, amount},
+      {"1e308", [](Entry &e) { e.amount = "1e308"; }, amount},
+      {"beyond the cent", [](Entry &e) { e.amount = "12345678901234567.89"; }, amount},
+      {"beyond 2^53", [](Entry &e) { e.amount = "9007199254740993"; }, amount},
+      {"16 digits", [](Entry &e) { e.amount = "12345678901234.56"; }, amount},
+      {"a cent lost", [](Entry &e) { e.amount = "1000000000000000.01"; }, amount},
   };
   for (const char *master : {"Select", "Cash at Bank | 1200"}) {
     for (const Case &c : cases) {
@@ -364,6 +370,12 @@ TEST_F(JournalScreen, AmountsAreStoredRoundedHalfToEven) {
       {".5", "0.5", "-0.5"},
       {"1.005", "1.0", "-1.0"},
       {"123456789.125", "123456789.12", "-123456789.12"},
+      {"100000", "100000.0", "-100000.0"},
+      {"2000000", "2000000.0", "-2000000.0"},
+      {"-300000", "-300000.0", "300000.0"},
+      {"12000000", "12000000.0", "-12000000.0"},
+      {"1e15", "1000000000000000.0", "-1000000000000000.0"},
+      {"9999999999999.99", "9999999999999.99", "-9999999999999.99"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
@@ -375,6 +387,52 @@ TEST_F(JournalScreen, AmountsAreStoredRoundedHalfToEven) {
     EXPECT_EQ(sqlValue("SELECT amount FROM gl_tran"), c.stored);
     EXPECT_EQ(ui::text(w(), "var_amount").toStdString(), c.opposite);
   }
+}
+
+TEST_F(JournalScreen, LargeAmountsAreStoredAndShownInPlainDigits) {
+  Entry e;
+  e.code = "6000";
+  e.amount = "100000";
+  save(e);
+  boxes.expectOne("Success", "Transaction Added Successfully");
+  EXPECT_EQ(sqlValue("SELECT amount FROM gl_tran"), "100000.0");
+  EXPECT_EQ(ui::text(w(), "var_amount"), "-100000.0");
+  EXPECT_EQ(lines()->records()->text(0, 6), "100000.0");
+  EXPECT_EQ(balance(), "Balance: [100000.0]");
+
+  sqlExec("DELETE FROM gl_tran");
+  e.master = "Cash at Bank | 1200";
+  e.amount = "-100000";
+  save(e);
+  boxes.expectOne("Success", "Transaction Added Successfully");
+  EXPECT_EQ(sqlRows("SELECT ac_id, amount FROM gl_tran ORDER BY id"),
+            (SqlRows{{"1200", "100000.0"}, {"6000", "-100000.0"}}));
+  EXPECT_EQ(balance(), "Balance: [0.0]");
+}
+
+TEST_F(JournalScreen, TheCaptionAndTheCheckSumTheAmountsExactly) {
+  // In doubles these add up to 0.30000000000000004, -706.3599999999999 and 27927.449999999997.
+  insertLines({{"20240101", "0.1"}, {"20240101", "0.2"}});
+  ui::type(w(), "var_filter", "2024");
+  ui::click(w(), "btn_filter");
+  EXPECT_EQ(balance(), "Balance: [0.3]");
+  sqlExec("DELETE FROM gl_tran");
+  insertLines({{"20240102", "-419.49"}, {"20240103", "-19.96"}, {"20240104", "-286.87"},
+               {"20240105", "19.96"}, {"20240106", "12000.15"}, {"20240107", "15927.3"}});
+  ui::click(w(), "btn_filter");
+  EXPECT_EQ(balance(), "Balance: [27221.09]");
+  // Out by exactly half a unit (in doubles 0.49999999999272404, which rounds to nothing), by
+  // cents that add up to nothing, and by minus half a unit.
+  sqlExec("DELETE FROM gl_tran");
+  insertLines({{"20240201", "-150978.95"}, {"20240201", "-38082.04"}, {"20240201", "150979.45"},
+               {"20240201", "38082.04"}, {"20240202", "0.1"}, {"20240202", "0.2"},
+               {"20240202", "-0.3"}, {"20240203", "-0.5"}});
+  ui::click(w(), "btn_checkunbalance");
+  EXPECT_EQ(unbalanced()->records()->rowCount(), 2);
+  EXPECT_EQ(unbalanced()->records()->text(0, 0), "20240201");
+  EXPECT_EQ(unbalanced()->records()->text(0, 1), "1.0");
+  EXPECT_EQ(unbalanced()->records()->text(1, 0), "20240203");
+  EXPECT_EQ(unbalanced()->records()->text(1, 1), "-1.0");
 }
 
 TEST_F(JournalScreen, RowClickSelectsALineAndUpdateRewritesOnlyIt) {
@@ -643,19 +701,24 @@ TEST(JournalDateFilter, NarrowAndBroadPatternsGiveTheSameRowsAsAPlainScan) {
 }
 
 TEST(JournalBalance, CaptionRoundsTheTotal) {
+  using numbers::Decimal;
   const struct {
-    std::optional<double> total;
+    std::optional<Decimal> total;
     const char *caption;
   } cases[] = {
       {std::nullopt, "Balance: [0]"},
-      {0.0, "Balance: [0.0]"},
-      {-0.0, "Balance: [0.0]"},
-      {-0.1 - 0.2 + 0.3, "Balance: [0.0]"},
-      {-0.004, "Balance: [0.0]"},
-      {150.25, "Balance: [150.25]"},
-      {-20.5, "Balance: [-20.5]"},
-      {0.125, "Balance: [0.12]"},
-      {1e6 + 0.015, "Balance: [1000000.02]"},
+      {Decimal(), "Balance: [0.0]"},
+      {Decimal::fromDouble(-0.0), "Balance: [0.0]"},
+      {Decimal::parse("-0.1") + Decimal::parse("-0.2") + Decimal::parse("0.3"), "Balance: [0.0]"},
+      {Decimal::fromDouble(-0.1 - 0.2 + 0.3), "Balance: [0.0]"},
+      {Decimal::parse("-0.004"), "Balance: [0.0]"},
+      {Decimal::parse("150.25"), "Balance: [150.25]"},
+      {Decimal::parse("-20.5"), "Balance: [-20.5]"},
+      {Decimal::parse("0.125"), "Balance: [0.12]"},
+      {Decimal::parse("1000000.015"), "Balance: [1000000.02]"},
+      {Decimal::parse("100000"), "Balance: [100000.0]"},
+      {Decimal::parse("9999999999999.99") + Decimal::parse("9999999999999.99"),
+       "Balance: [19999999999999.98]"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.caption);

@@ -21,6 +21,7 @@ namespace {
 
 using bankrecon::OutstandingLine;
 using bankrecon::StatementInput;
+using numbers::Decimal;
 
 const char *const kHead1200Feb = "Bank Reconciliation Statemet: \n"
                                  "Month Ended : 20250228\n"
@@ -37,7 +38,7 @@ TEST(Statement, GoldenTexts) {
        {"20250228",
         "Cash at Bank",
         "1000",
-        849.5,
+        Decimal::parse("849.5"),
         {{1, "20250110", "Cheque 101", "-250.5"}, {4, "20250227", "Deposit", "100.0"}}},
        std::string(kHead1200Feb) + "Balance as per Bank Statement: 1000\n"
                                    "\n"
@@ -49,7 +50,7 @@ TEST(Statement, GoldenTexts) {
                                    "Book Balance: 849.5\n"
                                    "Unreconciled Balance: 0.0\n"},
       {"no lines: the typed balance is kept as typed, blanks and exponent included",
-       {"20250228", "Cash at Bank", " 1e3 ", 0.0, {}},
+       {"20250228", "Cash at Bank", " 1e3 ", Decimal(), {}},
        std::string(kHead1200Feb) + "Balance as per Bank Statement:  1e3 \n"
                                    "\n"
                                    "+-: Outstanding checks \n"
@@ -57,8 +58,8 @@ TEST(Statement, GoldenTexts) {
                                    "\n"
                                    "Book Balance: 1000.0\n"
                                    "Unreconciled Balance: -1000.0\n"},
-      {"balances are not rounded, empty texts stay empty",
-       {"20250228", "", "0.1", 0.3, {{7, "20250201", "", "0.2"}}},
+      {"balances are exact and not rounded, empty texts stay empty",
+       {"20250228", "", "0.1", Decimal::parse("0.3"), {{7, "20250201", "", "0.2"}}},
        "Bank Reconciliation Statemet: \n"
        "Month Ended : 20250228\n"
        "Bank Account : \n"
@@ -69,8 +70,8 @@ TEST(Statement, GoldenTexts) {
        "\n"
        "20250201  0.2\n"
        "\n"
-       "Book Balance: 0.30000000000000004\n"
-       "Unreconciled Balance: -5.551115123125783e-17\n"},
+       "Book Balance: 0.3\n"
+       "Unreconciled Balance: 0.0\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TEST(Statement, ANumberThatDoesNotReadStopsWithWhatWasWritten) {
   StatementInput in{"20250228",
                     "Cash at Bank",
                     "100",
-                    0.0,
+                    Decimal(),
                     {{1, "20250101", "Fine", "5.0"}, {2, "20250102", "Bad", "12abc"}}};
   std::string out;
   try {
@@ -275,6 +276,28 @@ TEST_F(Screen, SearchFillsGridFieldsAndStatement) {
   EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
 }
 
+TEST_F(Screen, AMonthThatReconcilesShowsExactBalancesAndNoRemainder) {
+  // In doubles: book balance 27927.149999999998 and a remainder of -3.6e-12.
+  sqlExec("INSERT INTO chartac (ac_id, ac_name, ac_type, statement_type) VALUES"
+          " ('1201', 'Savings Bank', 'Current Assets', 'Balance Sheet');"
+          "INSERT INTO gl_tran (ac_id, date, description, amount, txt1) VALUES"
+          " ('1201', '20251105', 'Transfer', '12000.15', 'x'),"
+          " ('1201', '20251210', 'Deposit', '15927.3', 'x'),"
+          " ('1201', '20251211', 'Cheque 1', '-0.1', ''),"
+          " ('1201', '20251212', 'Cheque 2', '-0.2', '')");
+  fill(QStringLiteral("1201"), QStringLiteral("2025"), QStringLiteral("12"),
+       QStringLiteral("27927.45"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("27927.15"));
+  EXPECT_TRUE(area->toPlainText().endsWith(QStringLiteral("20251211 Cheque 1 -0.1\n"
+                                                          "20251212 Cheque 2 -0.2\n"
+                                                          "\n"
+                                                          "Book Balance: 27927.15\n"
+                                                          "Unreconciled Balance: 0.0\n")))
+      << area->toPlainText().toStdString();
+}
+
 TEST_F(Screen, AnIncompleteFormChangesNothing) {
   searchFeb();
   const QString statement = area->toPlainText();
@@ -433,7 +456,7 @@ TEST_F(Screen, ADatabaseFailureIsReportedAndSearchGoesOn) {
   EXPECT_EQ(grid->records()->rowCount(), 0);
   // The head was written before the book balance failed.
   EXPECT_EQ(area->toPlainText(), QString::fromUtf8(bankrecon::statementHead(
-                                     {"20250228", "Cash at Bank", "280", 0.0, {}})));
+                                     {"20250228", "Cash at Bank", "280", Decimal(), {}})));
 }
 
 QByteArray fileBytes(const QString &path) {

@@ -404,15 +404,51 @@ TEST(Statements, ControlAccountsAndTheDatabasesRounding) {
             (std::vector<std::string>{"Total Assets", "", "", "0.0"}));
 }
 
+TEST(Statements, LargeAndNoisyAmountsGiveTheExactFigures) {
+  TempWorkdir dir;
+  post({
+      {"20240105", "6000", "Printing & Stationeries", "100000.0"},
+      {"20240105", "1200", "Cash at Bank", "-100000.0"},
+      // In doubles the payables add up to -706.3599999999999 and the bank to 27927.449999999997.
+      {"20240106", "2000", "Account Payables", "-419.49"},
+      {"20240107", "2000", "Account Payables", "-19.96"},
+      {"20240108", "2000", "Account Payables", "-286.87"},
+      {"20240109", "2000", "Account Payables", "19.96"},
+      {"20240110", "1100", "Cash on Hand", "706.36"},
+      {"20240111", "1200", "Cash at Bank", "12000.15"},
+      {"20240112", "1200", "Cash at Bank", "15927.3"},
+      {"20240113", "3000", "Owners Capital", "-27927.45"},
+  });
+  const Period january{"20240101", "20240128", true};
+  const Rows tb = run(&statements::trialBalance, january, 3);
+  EXPECT_EQ(rowLabelled(tb, "6000"), (std::vector<std::string>{"6000", "Printing & Stationeries",
+                                                               "100000.0"}));
+  EXPECT_EQ(rowLabelled(tb, "1200"), (std::vector<std::string>{"1200", "Cash at Bank", "-72072.55"}));
+  EXPECT_EQ(rowLabelled(tb, "   2000 Account Payables"),
+            (std::vector<std::string>{"   2000 Account Payables", "-706.36", ""}));
+  EXPECT_EQ(tb.back(), (std::vector<std::string>{"Bal Check:", "Mot = 0 mean TB not tally", "0.0"}));
+
+  const Rows is = run(&statements::incomeStatement, january, 4);
+  EXPECT_EQ(is.back(), (std::vector<std::string>{"Net Loss", "", "", "100000.0"}));
+  const Rows bs = run(&statements::balanceSheet, january, 4);
+  EXPECT_EQ(rowLabelled(bs, "   AP"), (std::vector<std::string>{"   AP", "", "-706.36", ""}));
+  EXPECT_EQ(rowLabelled(bs, "   Net Loss"),
+            (std::vector<std::string>{"   Net Loss", "", "100000.0", ""}));
+  EXPECT_EQ(rowLabelled(bs, "Total Assets"),
+            (std::vector<std::string>{"Total Assets", "", "", "-71366.19"}));
+}
+
 TEST(Statements, TheNetResultIsLabelledByTheFigureShown) {
-  // -0.1 - 0.2 + 0.3 is -5.6e-17 in doubles: shown as 0.0, and so a loss like an exact zero.
+  // -0.1 - 0.2 + 0.3 is exactly zero (in doubles it was -5.6e-17): a loss like any zero.
+  using numbers::Decimal;
   statements::IncomeStatementFigures f;
-  f.income = {{"4000", "Sales Income", -0.1}, {"4100", "Other Income", -0.2}};
-  f.expense = {{"6000", "Printing & Stationeries", 0.3}};
+  f.income = {{"4000", "Sales Income", Decimal::parse("-0.1")},
+              {"4100", "Other Income", Decimal::parse("-0.2")}};
+  f.expense = {{"6000", "Printing & Stationeries", Decimal::parse("0.3")}};
   VectorSink sink;
   statements::writeIncomeStatement(kFebruary, f, sink);
   EXPECT_EQ(sink.texts(4).back(), (std::vector<std::string>{"Net Loss", "", "", "0.0"}));
-  f.expense[0].amount = 0.29;
+  f.expense[0].amount = Decimal::parse("0.29");
   statements::writeIncomeStatement(kFebruary, f, sink);
   EXPECT_EQ(sink.texts(4).back(), (std::vector<std::string>{"Net Income", "", "", "-0.01"}));
 }
@@ -477,7 +513,8 @@ TEST(Statements, AFailedReadLeavesTheSinkAsItWas) {
 namespace {
 
 /// The statements' blocks read with one query per block, exactly as the statements were first
-/// written: the reference the fast read must match.
+/// written, their figures rounded to the cent by the database: the reference the fast, exact
+/// read must match.
 statements::Figures perBlockFigures(const Period &p) {
   SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
   using statements::Accounts;
@@ -489,8 +526,9 @@ statements::Figures perBlockFigures(const Period &p) {
     return q;
   };
   const auto amount = [](SQLite::Statement &q, int col) {
-    return q.getColumn(col).isNull() ? std::nullopt
-                                     : std::optional<double>(q.getColumn(col).getDouble());
+    return q.getColumn(col).isNull()
+               ? std::nullopt
+               : std::optional(numbers::Decimal::fromDouble(q.getColumn(col).getDouble()));
   };
   // code, name, amount (trial balance) or name, type, amount (the other two).
   const auto accounts = [&](const std::string &sql, const std::vector<std::string> &binds,
@@ -508,7 +546,7 @@ statements::Figures perBlockFigures(const Period &p) {
     return out;
   };
   const auto single = [&](const std::string &sql, const std::vector<std::string> &binds,
-                          int col) -> std::optional<double> {
+                          int col) -> std::optional<numbers::Decimal> {
     auto q = query(sql, binds);
     return q->executeStep() ? amount(*q, col) : std::nullopt;
   };
@@ -591,11 +629,11 @@ statements::Figures perBlockFigures(const Period &p) {
   bs.netIncome = single(byStatement + " WHERE chartac.statement_type = ? AND date >= ? AND date "
                                       "<= ? GROUP BY chartac.statement_type",
                         {"Income Statement", p.from, p.to}, 2)
-                     .value_or(0);
+                     .value_or(numbers::Decimal());
   bs.previousNetIncome = single(byStatement + " WHERE chartac.statement_type = ? AND date < ? "
                                               "GROUP BY chartac.statement_type",
                                 {"Income Statement", p.from}, 2)
-                             .value_or(0);
+                             .value_or(numbers::Decimal());
   return f;
 }
 

@@ -102,13 +102,13 @@ TEST_F(LedgerData, GoldenLedgers) {
        "2024",
        "01",
        {{"", "", "", "b/f", "70.0", "70.0"}}},
-      {"the sum as the database gives it; the balance carried unrounded, shown rounded",
+      {"the exact sum (0.1 + 0.2); the balance carried exact and unrounded, shown rounded",
        "1300",
        "2024",
        "01",
        "2024",
        "01",
-       {{"", "", "", "b/f", "0.30000000000000004", "0.3"},
+       {{"", "", "", "b/f", "0.3", "0.3"},
         {"12", "20240102", "JR12", "c", "0.004", "0.3"},
         {"13", "20240103", "JR13", "d", "0.004", "0.31"}}},
       {"whole-number amounts sum to an integer",
@@ -419,6 +419,30 @@ TEST_F(LedgerScreen, SaveToExcelWritesTheLedgerGrid) {
   EXPECT_EQ(ids, (QStringList{"id", "date", "jr_no", "description", "amount", "bal"}));
   EXPECT_EQ(rows[1].toArray()[3].toArray()[1].toString(), "b/f");
   EXPECT_EQ(rows[3].toArray()[5].toArray()[1].toDouble(), 100.0);
+}
+
+TEST_F(LedgerScreen, TheExactBroughtForwardIsExportedAsANumber) {
+  // 0.1 + 0.2 brought forward: in doubles 0.30000000000000004, which the workbook took as text.
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("01"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1300")));
+  EXPECT_EQ(ledgerShown().front(), (QStringList{"", "", "", "b/f", "0.3", "0.3"}));
+  const QString path = dir.file(QStringLiteral("ledger.xlsx"));
+  dialogs.answerSave(path);
+  ui::click(w(), QStringLiteral("btn_excel"));
+  ASSERT_EQ(dialogs.take().size(), 1u);
+  QProcess reader;
+  reader.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput())
+                              .object()
+                              .value(QStringLiteral("rows"))
+                              .toArray();
+  ASSERT_EQ(rows.size(), 4);
+  const QJsonArray bf = rows[1].toArray()[4].toArray();
+  EXPECT_EQ(bf[0].toString(), "n");
+  EXPECT_EQ(bf[1].toDouble(), 0.3);
 }
 
 TEST_F(LedgerScreen, KeyboardReadingOrderAndEnterOnAnAccount) {

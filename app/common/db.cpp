@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 
+#include <sqlite3.h>
 
 namespace db {
 namespace sql {
@@ -11,8 +12,73 @@ constexpr const char *accountsByName =
 } // namespace sql
 
 SQLite::Database open() {
-  return SQLite::Database("brenvik.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                          kBusyTimeoutMs);
+  SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+  addDecimalSum(conn);
+  return conn;
+}
+
+namespace {
+
+struct DecimalSum {
+  numbers::Decimal sum; // zero-filled by SQLite: 0
+  bool any;
+};
+
+void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL)
+    return;
+  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
+  if (!acc) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  acc->any = true;
+  if (type == SQLITE_INTEGER) {
+    acc->sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
+  } else if (type == SQLITE_FLOAT) {
+    acc->sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
+  } else {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    acc->sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+  }
+}
+
+void decimalSumFinal(sqlite3_context *ctx) {
+  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, 0));
+  if (!acc || !acc->any) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (!acc->sum.isExact()) {
+    sqlite3_result_double(ctx, acc->sum.toDouble());
+    return;
+  }
+  const std::string text = acc->sum.text();
+  sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void addDecimalSum(SQLite::Database &conn) {
+  const int rc = sqlite3_create_function_v2(conn.getHandle(), "decimal_sum", 1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                            decimalSumStep, decimalSumFinal, nullptr);
+  if (rc != SQLITE_OK)
+    throw SQLite::Exception(conn.getHandle(), rc);
+}
+
+std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i) {
+  const SQLite::Column c = stmt.getColumn(i);
+  if (c.isNull())
+    return std::nullopt;
+  if (c.isInteger())
+    return numbers::Decimal::whole(c.getInt64());
+  if (c.isFloat())
+    return numbers::Decimal::fromDouble(c.getDouble());
+  const char *text = c.getText();
+  return numbers::Decimal::parse(std::string_view(text, static_cast<std::size_t>(c.getBytes())));
 }
 
 QString errorText(const std::exception &e) {

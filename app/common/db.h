@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numbers.h"
 #include "rows.h"
 
 #include <SQLiteCpp/Database.h>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,18 @@ namespace db {
 inline constexpr int kBusyTimeoutMs = 3000;
 
 /// A new read-write connection to brenvik.db in the working directory; a missing file is
-/// created empty (every query then reports the missing table). Throws SQLite::Exception.
+/// created empty (every query then reports the missing table). Its SQL knows decimal_sum().
+/// Throws SQLite::Exception.
 SQLite::Database open();
+
+/// Adds to `conn` the aggregate decimal_sum(x): the exact sum of the values as
+/// numbers::Decimal reads them, NULLs skipped, as text in number form ("0.3"); NULL when there
+/// is no value; a real number when the sum is inexact. Throws SQLite::Exception.
+void addDecimalSum(SQLite::Database &conn);
+
+/// Column `i` of the current row as an exact number: decimal_sum's text read exactly, an integer
+/// as it is, a real number as inexact; nullopt for NULL.
+std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i);
 
 /// "Error due to : " followed by the failure's message.
 QString errorText(const std::exception &e);

@@ -1,10 +1,12 @@
 #include "numbers.h"
 
+#include <array>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
-#include <cmath>
+#include <string>
 #include <system_error>
 
 namespace numbers {
@@ -13,9 +15,14 @@ std::string numberText(double v) {
   if (v == 0)
     return "0.0";
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  const double magnitude = std::fabs(v);
+  // Plain digits wherever a ledger figure can fall; to_chars' own choice would write 100000 as
+  // "1e+05". Both forms are the shortest that read back as the same double.
+  const bool plain = magnitude >= 1e-4 && magnitude < 1e16;
+  const auto res = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string out(buf, res.ptr);
-  if (out.find_first_of(".eEn") == std::string::npos) // not inf/nan, no point, no exponent
+  if (plain && out.find('.') == std::string::npos)
     out += ".0";
   return out;
 }
@@ -35,7 +42,9 @@ double roundAmount(double v) {
 std::string amountText(double v) { return numberText(roundAmount(v)); }
 
 namespace {
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
@@ -92,9 +101,299 @@ std::optional<double> readDecimal(std::string_view text) {
   return v;
 }
 
+namespace {
+std::size_t significantDigits(std::string_view text) {
+  std::size_t first = text.find_first_of("123456789");
+  if (first == std::string_view::npos)
+    return 0;
+  std::size_t last = text.find_last_of("123456789");
+  std::size_t count = 0;
+  for (std::size_t i = first; i <= last; ++i)
+    count += isDigit(text[i]) ? 1 : 0;
+  return count;
+}
+} // namespace
+
+std::optional<double> readAmount(std::string_view text) {
+  const std::optional<double> v = readDecimal(text);
+  if (!v || std::fabs(roundAmount(*v)) > kMaxAmount)
+    return std::nullopt;
+  // Both the typed decimal and its double, rounded to the cent, must fit the digits a double
+  // holds exactly: "1000000000000000.01" reads as the double 1e15 and would lose its cent.
+  const Decimal typed = Decimal::parse(text);
+  if (!typed.isExact() ||
+      significantDigits(typed.roundedHalfAway(2).text()) > std::size_t(kMaxAmountDigits))
+    return std::nullopt;
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, *v, std::chars_format::fixed, 2);
+  if (significantDigits(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf))) >
+      std::size_t(kMaxAmountDigits))
+    return std::nullopt;
+  return v;
+}
+
 bool isYear(std::string_view text) {
   return text.size() == 4 && text[0] >= '1' && text[0] <= '9' && isDigit(text[1]) &&
          isDigit(text[2]) && isDigit(text[3]);
+}
+
+// --- Decimal ---------------------------------------------------------------------------------
+
+namespace {
+
+__extension__ typedef __int128 Units;
+__extension__ typedef unsigned __int128 UUnits;
+
+constexpr int kMaxScale = 30;
+constexpr int kMaxDigits = 36;
+
+/// 10^n for 0 <= n <= 38.
+UUnits pow10(int n) {
+  static const auto table = [] {
+    std::array<UUnits, 39> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i)
+      t[i] = t[i - 1] * 10;
+    return t;
+  }();
+  return table[static_cast<std::size_t>(n)];
+}
+
+/// Below 10^36 a value can be scaled by ten and added to another without overflow.
+const UUnits kLimit = pow10(kMaxDigits);
+
+UUnits magnitude(Units u) { return u < 0 ? UUnits(0) - UUnits(u) : UUnits(u); }
+
+/// The decimal digits of `u`, at least `minDigits` of them (leading zeros added).
+std::string digitsOf(UUnits u, int minDigits) {
+  char buf[48];
+  char *end = buf + sizeof buf;
+  char *p = end;
+  while (u > UUnits(UINT64_MAX)) { // 128-bit division only for the rare very long numbers
+    *--p = static_cast<char>('0' + static_cast<int>(u % 10));
+    u /= 10;
+  }
+  auto small = static_cast<std::uint64_t>(u);
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(small % 10));
+    small /= 10;
+  } while (small != 0);
+  while (end - p < minDigits)
+    *--p = '0';
+  return std::string(p, end);
+}
+
+} // namespace
+
+Decimal Decimal::whole(long long v) {
+  Decimal d;
+  d.units_ = v;
+  return d;
+}
+
+Decimal Decimal::parse(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && isSpace(text[i]))
+    ++i;
+  const std::size_t start = i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  UUnits units = 0;
+  int digits = 0;    // significant digits gathered in units
+  int scale = 0;     // decimal places of units
+  bool lost = false; // a non-zero digit did not fit
+  bool any = false;
+  const auto take = [&](char c, bool fraction) {
+    any = true;
+    if (digits == 0 && c == '0') {
+      if (fraction)
+        ++scale;
+      return;
+    }
+    if (digits >= kMaxDigits) {
+      lost = lost || c != '0';
+      if (!fraction)
+        --scale; // a whole-number digit beyond the precision still counts its place
+      return;
+    }
+    units = units * 10 + static_cast<unsigned>(c - '0');
+    ++digits;
+    if (fraction)
+      ++scale;
+  };
+  while (i < n && isDigit(text[i]))
+    take(text[i++], false);
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && isDigit(text[i]))
+      take(text[i++], true);
+  }
+  if (!any)
+    return Decimal();
+  std::size_t numberEnd = i;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    bool expNegative = false;
+    if (j < n && (text[j] == '+' || text[j] == '-'))
+      expNegative = text[j++] == '-';
+    if (j < n && isDigit(text[j])) {
+      long long exponent = 0;
+      while (j < n && isDigit(text[j])) {
+        if (exponent < 100000)
+          exponent = exponent * 10 + (text[j] - '0');
+        ++j;
+      }
+      numberEnd = j;
+      scale -= static_cast<int>(expNegative ? -exponent : exponent);
+    }
+  }
+  Decimal d;
+  if (units == 0)
+    return d;
+  // A negative scale is a whole number with trailing zeros.
+  while (scale < 0 && !lost && units < kLimit / 10) {
+    units *= 10;
+    ++scale;
+  }
+  // Places beyond the limit that hold only zeros are dropped.
+  while (scale > kMaxScale && units % 10 == 0) {
+    units /= 10;
+    --scale;
+  }
+  if (lost || scale < 0 || scale > kMaxScale || units >= kLimit) {
+    d.inexact_ = true;
+    double v = 0;
+    const std::string prefix(text.substr(start, numberEnd - start));
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    v = strtod_l(prefix.c_str(), nullptr, cLocale);
+    d.approx_ = v;
+    return d;
+  }
+  d.units_ = negative ? -static_cast<Units>(units) : static_cast<Units>(units);
+  d.scale_ = scale;
+  return d;
+}
+
+Decimal Decimal::fromDouble(double v) {
+  if (!std::isfinite(v)) {
+    Decimal d;
+    d.inexact_ = true;
+    d.approx_ = v;
+    return d;
+  }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return parse(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+}
+
+Decimal &Decimal::operator+=(const Decimal &other) {
+  if (inexact_ || other.inexact_) {
+    const double sum = toDouble() + other.toDouble();
+    *this = Decimal();
+    inexact_ = true;
+    approx_ = sum;
+    return *this;
+  }
+  Units a = units_, b = other.units_;
+  int scale = scale_;
+  bool fits = true;
+  if (other.scale_ > scale) {
+    const int k = other.scale_ - scale;
+    fits = magnitude(a) < kLimit / pow10(k);
+    if (fits)
+      a *= static_cast<Units>(pow10(k));
+    scale = other.scale_;
+  } else if (other.scale_ < scale) {
+    const int k = scale - other.scale_;
+    fits = magnitude(b) < kLimit / pow10(k);
+    if (fits)
+      b *= static_cast<Units>(pow10(k));
+  }
+  if (fits) {
+    const Units sum = a + b; // both below 10^36: no overflow
+    if (magnitude(sum) < kLimit) {
+      units_ = sum;
+      scale_ = scale;
+      return *this;
+    }
+  }
+  const double sum = toDouble() + other.toDouble();
+  *this = Decimal();
+  inexact_ = true;
+  approx_ = sum;
+  return *this;
+}
+
+Decimal Decimal::operator-() const {
+  Decimal d = *this;
+  d.units_ = -units_;
+  d.approx_ = -approx_;
+  return d;
+}
+
+int Decimal::sign() const {
+  if (inexact_)
+    return approx_ > 0 ? 1 : approx_ < 0 ? -1 : 0;
+  return units_ > 0 ? 1 : units_ < 0 ? -1 : 0;
+}
+
+double Decimal::toDouble() const {
+  if (inexact_)
+    return approx_;
+  if (units_ == 0)
+    return 0.0;
+  // The decimal digits read once, correctly rounded.
+  const std::string s = digitsOf(magnitude(units_), 1) + "e-" + std::to_string(scale_);
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return units_ < 0 ? -v : v;
+}
+
+std::string Decimal::text() const {
+  if (inexact_)
+    return numberText(approx_);
+  if (units_ == 0)
+    return "0.0";
+  UUnits m = magnitude(units_);
+  int scale = scale_;
+  while (scale > 1 && m % 10 == 0) {
+    m /= 10;
+    --scale;
+  }
+  std::string digits = digitsOf(m, scale + 1);
+  const std::size_t whole = digits.size() - static_cast<std::size_t>(scale);
+  std::string out = units_ < 0 ? "-" : "";
+  out.append(digits, 0, whole);
+  out += '.';
+  if (scale == 0)
+    out += '0';
+  else
+    out.append(digits, whole, std::string::npos);
+  return out;
+}
+
+Decimal Decimal::roundedHalfAway(int places) const {
+  if (inexact_)
+    return std::isfinite(approx_) ? fromDouble(approx_).roundedHalfAway(places) : *this;
+  if (scale_ <= places)
+    return *this;
+  const UUnits divisor = pow10(scale_ - places);
+  const UUnits m = magnitude(units_);
+  UUnits q = m / divisor;
+  if ((m % divisor) * 2 >= divisor)
+    ++q;
+  Decimal d;
+  d.units_ = units_ < 0 ? -static_cast<Units>(q) : static_cast<Units>(q);
+  d.scale_ = places;
+  return d;
+}
+
+Decimal Decimal::roundedAmount() const {
+  if (!inexact_ && scale_ <= 2)
+    return *this;
+  return fromDouble(roundAmount(toDouble()));
 }
 
 } // namespace numbers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,8 +8,9 @@
 namespace numbers {
 
 /// The number text of `v`: the shortest decimal that reads back as the same double, with at
-/// least one digit after the point (100.0, 12.5, -42.75). Negative zero gives "0.0". Very large
-/// or small magnitudes keep the exponent form ("1e+22").
+/// least one digit after the point (100.0, 12.5, -42.75, 100000.0), in plain notation for every
+/// magnitude from 1e-4 up to below 1e16. Beyond that range (which no accepted amount reaches) it
+/// is the exponent form, as "1e+16" and "5e-05". Negative zero gives "0.0".
 std::string numberText(double v);
 
 /// `v` rounded to the nearest hundredth of its exact binary value, exact halves to the even
@@ -23,7 +25,67 @@ std::string amountText(double v);
 /// or the value is not finite.
 std::optional<double> readDecimal(std::string_view text);
 
+/// The largest magnitude an amount may have: its cents still fit a 64-bit integer a hundred
+/// times over, so that no sum of accepted amounts can overflow the exact sums.
+inline constexpr double kMaxAmount = 1e15;
+/// The most significant digits an amount may carry, so that it is held to the cent exactly.
+inline constexpr int kMaxAmountDigits = 15;
+
+/// The amount typed in `text` when it is one that the ledger holds to the cent exactly: a
+/// decimal number (readDecimal) of magnitude at most kMaxAmount that, rounded to the cent, has at
+/// most kMaxAmountDigits significant digits, both as typed and as the double it reads as. The
+/// value is the double read, unrounded. nullopt for anything else.
+std::optional<double> readAmount(std::string_view text);
+
 /// True when `text` is exactly four ASCII digits whose first is not 0.
 bool isYear(std::string_view text);
+
+/// An exact decimal number: the sums of ledger amounts, which are decimal texts, without binary
+/// noise (0.1 + 0.2 is 0.3). The value is a 128-bit count of units of 10^-scale. A value that
+/// cannot be carried exactly (more than 36 significant digits or 30 decimal places, which only a
+/// hand-edited amount can bring) makes the number inexact: from then on it is the nearest double
+/// of the sum, as the database's own sum would give it. A zero-filled Decimal is 0.
+class Decimal {
+public:
+  constexpr Decimal() = default;
+  /// The value of a whole number.
+  static Decimal whole(long long v);
+  /// The value of `text` as the database reads a text as a number: blanks before it skipped,
+  /// then the longest prefix that is a decimal number with an optional exponent; a text with no
+  /// such prefix is 0 ("12abc" is 12, "abc" and "" are 0).
+  static Decimal parse(std::string_view text);
+  /// The value that numberText(v) writes; infinities and NaN make an inexact number.
+  static Decimal fromDouble(double v);
+
+  Decimal &operator+=(const Decimal &other);
+  Decimal &operator-=(const Decimal &other) { return *this += -other; }
+  Decimal operator-() const;
+  friend Decimal operator+(Decimal a, const Decimal &b) { return a += b; }
+  friend Decimal operator-(Decimal a, const Decimal &b) { return a -= b; }
+  /// Equal values compare equal whatever their scales (1.5 == 1.50).
+  friend bool operator==(const Decimal &a, const Decimal &b) { return (a - b).sign() == 0; }
+
+  /// -1, 0 or 1.
+  int sign() const;
+  bool isExact() const { return !inexact_; }
+  /// The nearest double.
+  double toDouble() const;
+  /// The number text of the value: its exact decimal digits in plain notation, trailing zeros
+  /// dropped but one digit kept after the point ("0.3", "-706.36", "100000.0"); "0.0" for zero.
+  /// An inexact number gives numberText(toDouble()).
+  std::string text() const;
+  /// Rounded to `places` decimals, halves away from zero, as the database's round() rounds.
+  Decimal roundedHalfAway(int places) const;
+  /// Rounded as an amount is on entry (roundAmount): unchanged when it has two places or
+  /// fewer, else the nearest hundredth of its double, halves to even.
+  Decimal roundedAmount() const;
+
+private:
+  __extension__ typedef __int128 Units;
+  Units units_ = 0;
+  int scale_ = 0;
+  bool inexact_ = false;
+  double approx_ = 0; ///< the value while inexact_
+};
 
 } // namespace numbers
