@@ -18,29 +18,8 @@ done
 cpack=$(sed -n 's/^CMAKE_CPACK_COMMAND:INTERNAL=//p' "$build/CMakeCache.txt")
 [ -x "$cpack" ] || cpack=$(command -v cpack)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/scripts/common.sh
+. "$src/tests/scripts/common.sh"
 
 version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 (cd "$work" && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") \
@@ -102,30 +81,17 @@ dpkg-deb -x "$deb" "$root"
 newest=$(gzip -dc "$root/usr/share/doc/$name/changelog.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
 [ "$newest" = "$version" ] || fail "newest changelog entry is '$newest', the package is $version"
 
-Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-for _ in $(seq 100); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-[ "$display" != : ] || die "Xvfb reported no display"
+start_xvfb
 
-# A first run as a new user would start it: a private home, no settings of ours.
-env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD -u DBUS_SESSION_BUS_ADDRESS \
-  -u AT_SPI_BUS_ADDRESS HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  "$root/usr/bin/brenvik" >"$work/launch.log" 2>&1 &
+# A first run as a new user would start it: a private home, no settings of ours. The session
+# bus named is one that is not there: without any, the D-Bus library would launch a bus of its
+# own that outlives the test.
+env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD -u AT_SPI_BUS_ADDRESS \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" \
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb "$root/usr/bin/brenvik" >"$work/launch.log" 2>&1 &
 app=$!
 pids+=("$app")
-window=
-for _ in $(seq 300); do
-  window=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Login System$' 2>/dev/null |
-    head -n 1) && [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || die "the launcher ended without a login window: $(cat "$work/launch.log")"
-  sleep 0.1
-done
-[ -n "$window" ] || die "no login window within 30 s: $(cat "$work/launch.log")"
+wait_for_window "Login System" "$app" "$work/launch.log"
 
 # The window is the unpacked program's, on a ledger in the new user's data folder.
 [ "$(readlink -f "/proc/$app/exe")" = "$(readlink -f "$root/usr/libexec/brenvik/main")" ] ||
