@@ -129,10 +129,7 @@ void Login_System::buildLoginPanel() {
   v->addSpacing(10);
 
   employee_id_ = form::entry(QStringLiteral("employee_id"), panel);
-  password_ = form::entry(QStringLiteral("password"), panel);
-  password_->setEchoMode(QLineEdit::Password);
-  // The password mask is "*" whatever the style's own mask character.
-  password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  password_ = form::passwordEntry(QStringLiteral("password"), panel);
   for (QLineEdit *e : {employee_id_, password_})
     e->setMinimumHeight(30);
   v->addWidget(form::caption(QStringLiteral("Employee ID"), employee_id_, panel));

@@ -226,10 +226,7 @@ void userClass::buildForm() {
   g->setVerticalSpacing(8);
   var_user_id_ = textEntry(QStringLiteral("var_user_id"), panel);
   var_name_ = textEntry(QStringLiteral("var_name"), panel);
-  var_pass_ = textEntry(QStringLiteral("var_pass"), panel);
-  var_pass_->setEchoMode(QLineEdit::Password);
-  // The password mask is "*" whatever the style's own mask character.
-  var_pass_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  var_pass_ = form::passwordEntry(QStringLiteral("var_pass"), panel);
   var_utype_ = form::dropDown(QStringLiteral("var_utype"), kUserTypes, panel);
   var_status_ = form::dropDown(QStringLiteral("var_status"), kStatuses, panel);
   var_email_ = textEntry(QStringLiteral("var_email"), panel);

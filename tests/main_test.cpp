@@ -74,6 +74,16 @@ TEST_F(Login, WindowFormAndFields) {
             QStringLiteral("Admin"));
 }
 
+// Built under the program's own style sheet, as main() builds it.
+TEST(LoginLook, PasswordShowsOneStarPerTypedCharacter) {
+  ui::ProgramLook look;
+  TempWorkdir dir;
+  ui::Window root;
+  auto *login = new Login_System(root.get());
+  root->show();
+  ui::expectStarMask(login->passwordEntry(), QStringLiteral("p4ss w\u00f6rd"));
+}
+
 TEST_F(Login, WhichScreenEachButtonOpens) {
   struct Case {
     const char *uid;

@@ -254,6 +254,18 @@ TEST_F(UserScreen, LeadingZeroDoesNotMakeANewId) {
   EXPECT_EQ(stored(102)->name, "Mei");
 }
 
+// Built under the program's own style sheet, as the dashboard builds it.
+TEST(UserLook, PasswordShowsOneStarPerTypedCharacter) {
+  ui::ProgramLook look;
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::Window window;
+  new userClass(window.get());
+  window->show();
+  ui::expectStarMask(ui::find<QLineEdit>(window.get(), QStringLiteral("var_pass")),
+                     QStringLiteral("s3cret \u00e9"));
+}
+
 TEST_F(UserScreen, RowClickCopiesStoredTextsButNoPassword) {
   sqlExec("INSERT INTO user (uid, name, pass, utype, status, email, contact) VALUES "
           "(250, '  Lim  ', 'plainpw', 'Admin', 'Inactive', ' a@b.example', '0123 456')");

@@ -1,13 +1,44 @@
 #include "form.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 
 #include <limits>
 
 namespace form {
+
+namespace {
+
+// The mask character is a style hint. A widget's own style sheet cannot change it once the
+// application has a sheet (the entry is only repolished and keeps the style's dot), so the
+// password entries share a style that answers "*" and passes every other question on.
+class StarMaskStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter)
+      return '*';
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// Owned by the application, which outlives every window; a widget never owns the style it is
+// given.
+QStyle *starMaskStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new StarMaskStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+} // namespace
 
 QStringList monthChoices() {
   QStringList l{kSelect};
@@ -29,6 +60,13 @@ QLineEdit *entry(const QString &var, QWidget *parent, bool readOnly) {
   e->setReadOnly(readOnly);
   // Qt cuts a line at 32767 characters unless told otherwise; a long text must be kept whole.
   e->setMaxLength(std::numeric_limits<int>::max());
+  return e;
+}
+
+QLineEdit *passwordEntry(const QString &var, QWidget *parent) {
+  QLineEdit *e = entry(var, parent);
+  e->setEchoMode(QLineEdit::Password);
+  e->setStyle(starMaskStyle());
   return e;
 }
 

@@ -20,6 +20,8 @@ QStringList dayChoices();
 inline const QString kSelect = QStringLiteral("Select");
 
 QLineEdit *entry(const QString &var, QWidget *parent, bool readOnly = false);
+/// An entry that shows each typed character as "*"; text() stays what was typed.
+QLineEdit *passwordEntry(const QString &var, QWidget *parent);
 /// A read-only drop-down showing its first choice.
 QComboBox *dropDown(const QString &var, const QStringList &choices, QWidget *parent);
 /// The caption of `field`, set as its buddy; the field's accessible name becomes `text`.

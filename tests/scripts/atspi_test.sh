@@ -22,8 +22,8 @@ for program in bookinit main; do
   [ -x "$build/bin/$program" ] || { echo "FAIL: $build/bin/$program is not built" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
+# shellcheck source=tests/scripts/common.sh
+. "$src/tests/scripts/common.sh"
 bus_address=
 # Asks a bus for the pid of the process that owns a name on it.
 owner_pid() {
@@ -46,26 +46,12 @@ accessibility_pids() {
   fi
   printf '%s\n' "$launcher"
 }
-cleanup() {
-  local pid
+# The buses and the accessibility daemons are stopped with our own processes.
+pids_at_exit() {
   if [ -n "$bus_address" ]; then
-    mapfile -t -O "${#pids[@]}" pids < <(accessibility_pids || true)
-    pids+=("$bus_pid")
+    accessibility_pids || true
+    printf '%s\n' "$bus_pid"
   fi
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  # Only Xvfb and main are our children; the bus processes are waited for by polling.
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null ||
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  done
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
 }
 
 # A ledger seeded by bookinit, with the pictures the login window shows.
@@ -74,15 +60,7 @@ mkdir -p "$books"
 ln -s -- "$src/images" "$books/images"
 (cd "$books" && BOOKINIT_PASSWORD=123 "$build/bin/bookinit") || die "bookinit failed"
 
-Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-for _ in $(seq 100); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-[ "$display" != : ] || die "Xvfb reported no display"
+start_xvfb
 
 # A private session bus and runtime folder (where the accessibility bus puts its socket), so
 # that the test neither needs nor disturbs the user's own.

@@ -1,5 +1,7 @@
 #include "ui.h"
 
+#include "style.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -71,6 +73,20 @@ void settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ProgramLook::ProgramLook() { qApp->setStyleSheet(style::application()); }
+
+ProgramLook::~ProgramLook() { qApp->setStyleSheet(QString()); }
+
+void expectStarMask(QLineEdit *entry, const QString &typed) {
+  entry->clear();
+  entry->setFocus();
+  // Key by key with the text each key gives; QTest::keyClicks knows only ASCII keys.
+  for (QChar c : typed)
+    QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  EXPECT_EQ(entry->text(), typed);
+  EXPECT_EQ(entry->displayText(), QString(typed.size(), QLatin1Char('*')));
 }
 
 Window::Window() : w_(new QWidget) { w_->setAttribute(Qt::WA_DeleteOnClose); }

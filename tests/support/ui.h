@@ -44,6 +44,20 @@ std::vector<QStringList> rows(RecordGrid *grid);
 /// Runs deferred deletions and pending events (windows closed by Logout go here).
 void settle();
 
+/// The program's application style sheet for the guard's life, as main() sets it before any
+/// window is built; a few things (the password mask) look different under it.
+class ProgramLook {
+public:
+  ProgramLook();
+  ~ProgramLook();
+  ProgramLook(const ProgramLook &) = delete;
+  ProgramLook &operator=(const ProgramLook &) = delete;
+};
+
+/// Types `typed` into the empty entry key by key; it must show one "*" for each character and
+/// keep the typed text.
+void expectStarMask(QLineEdit *entry, const QString &typed);
+
 /// A top-level window for a screen under test; deleted with the holder unless already gone.
 class Window {
 public:
