@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "account.h"
+#include "backup.h"
 #include "busy.h"
 #include "dashboard.h"
 #include "db.h"
@@ -236,6 +237,7 @@ void Login_System::login_admin() {
 template <typename Screen> void Login_System::open() {
   employee_id_->clear();
   password_->clear();
+  backup::dailyOrWarn(root_);
   QWidget *window = frame::newChildWindow(root_);
   try {
     new Screen(window);

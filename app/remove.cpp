@@ -1,5 +1,6 @@
 #include "remove.h"
 
+#include "backup.h"
 #include "busy.h"
 #include "db.h"
 #include "dialogs.h"
@@ -108,6 +109,8 @@ void removeClass::show() {
 void removeClass::remove() {
   if (!dialogs::confirm(window_, QStringLiteral("Are you sure to remove?")))
     return;
+  // The removal cannot be undone; the copy is the way back.
+  backup::takeOrWarn(window_, "removal");
   QString failure;
   {
     BusyCursor busy;

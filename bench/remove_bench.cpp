@@ -1,5 +1,7 @@
-// The removal screen's list of every line, and the workbook export of a grid that large.
+// The removal screen's list of every line, the workbook export of a grid that large, and the
+// copy of the ledger taken before a removal.
 
+#include "backup.h"
 #include "export.h"
 #include "grid.h"
 #include "literal.h"
@@ -49,6 +51,19 @@ const bool registered = [] {
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     std::filesystem::remove(out);
     noErrorBoxes(state);
+  });
+  // The copy taken before every removal and at the first login of a day.
+  registerPerSize("backup/app", Variant::Indexed, [](benchmark::State &state, auto) {
+    std::uintmax_t bytes = 0;
+    resetPeak();
+    for (auto _ : state) {
+      const std::filesystem::path copy = backup::take("bench");
+      state.PauseTiming();
+      bytes = std::filesystem::file_size(copy);
+      std::filesystem::remove(copy);
+      state.ResumeTiming();
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   });
   return true;
 }();

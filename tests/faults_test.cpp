@@ -3,6 +3,7 @@
 // read-only file or folder, a full disk, missing tables and pictures, and hundreds of full-size
 // screens opened and closed. Each test prints its figures on a "[ figures  ]" line.
 #include "account.h"
+#include "backup.h"
 #include "bankrecon.h"
 #include "chartac.h"
 #include "clock.h"
@@ -185,6 +186,7 @@ struct WriteCase {
   QString successText;
   const char *probe; ///< a query whose one value the write changes
   const char *after; ///< that value once the write is done
+  bool backsUp = false; ///< it copies the ledger first, and says so when the copy fails
 };
 
 template <typename Screen> std::function<void(QWidget *)> build() {
@@ -295,7 +297,7 @@ const std::vector<WriteCase> &writeCases() {
        false, false, "Success", "Bank recon updated successfully",
        "SELECT ifnull(txt1, '<none>') FROM gl_tran WHERE id = 2", "x"},
       {"Remove all transactions", build<removeClass>(), [](QWidget *) {}, clickOn("btn_remove"),
-       true, false, QString(), QString(), "SELECT count(*) FROM gl_tran", "0"},
+       true, false, QString(), QString(), "SELECT count(*) FROM gl_tran", "0", true},
   };
   return cases;
 }
@@ -329,7 +331,11 @@ bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &mess
   if (asks)
     boxes.answerConfirm(true);
   c.press(w.get());
-  const std::vector<Box> failed = errorsAfter(boxes.take(), asks);
+  std::vector<Box> failed = errorsAfter(boxes.take(), asks);
+  // A fault that stops the copy before a removal is reported for the copy first, and the press
+  // goes on to its own refusal.
+  if (c.backsUp && !failed.empty() && failed[0].text.startsWith(backup::kFailedText))
+    failed.erase(failed.begin());
   EXPECT_EQ(fileBytes(kDb), bytes) << "nothing is written";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is back";
   if (!fault.blocksReads) {
@@ -626,6 +632,13 @@ int expectErrors(const std::vector<Box> &boxes, QWidget *window,
   for (const Box &b : boxes) {
     if (b.kind == QStringLiteral("confirm"))
       continue;
+    if (b.text.startsWith(backup::kFailedText)) {
+      // The copy before a removal fails on the same fault: its own box, not a report of the
+      // operation.
+      EXPECT_EQ(b.title, QStringLiteral("Error"));
+      EXPECT_EQ(b.window, window);
+      continue;
+    }
     ++n;
     EXPECT_EQ(b.title, QStringLiteral("Error"));
     EXPECT_TRUE(pattern.match(b.text).hasMatch()) << b.text.toStdString();

@@ -1,12 +1,15 @@
 // The login window driven as a user would: typed fields, the two buttons and the Enter key.
 #include "main.h"
 
+#include "backup.h"
+#include "clock.h"
 #include "password.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -235,3 +238,50 @@ TEST_F(Login, ClosingTheLoginWindowClosesEveryScreen) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> copyNames() {
+  std::vector<std::string> names;
+  for (const std::filesystem::path &p : backup::copies())
+    names.push_back(p.filename().string());
+  return names;
+}
+
+} // namespace
+
+TEST_F(Login, TheFirstLoginOfEachDayKeepsACopyOfTheLedger) {
+  QDateTime now(QDate(2026, 3, 2), QTime(8, 30, 0));
+  clock_::ScopedNow clock([&now] { return now; });
+  fill("101", "123");
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  EXPECT_EQ(copyNames(), (std::vector<std::string>{"brenvik-2026-03-02-083000-daily.db"}));
+  now = now.addSecs(3600);
+  fill("100", "123");
+  ui::click(root.get(), QStringLiteral("btn_admin"));
+  EXPECT_EQ(copyNames().size(), 1u) << "one copy a day";
+  now = now.addDays(1);
+  fill("101", "123");
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  EXPECT_EQ(copyNames(), (std::vector<std::string>{"brenvik-2026-03-02-083000-daily.db",
+                                                   "brenvik-2026-03-03-093000-daily.db"}));
+  EXPECT_EQ(screens(), (QStringList{kJournal, kDashboard, kJournal}));
+}
+
+TEST_F(Login, AFailedDailyCopySaysSoOnceAndTheLoginGoesOn) {
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 5, 4), QTime(9, 0, 0)); });
+  QFile blocker(QStringLiteral("backups")); // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  for (int i = 0; i < 2; ++i) {
+    fill("101", "123");
+    ui::click(root.get(), QStringLiteral("btn_login"));
+  }
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
+  EXPECT_TRUE(shown[0].text.startsWith(backup::kFailedText)) << shown[0].text.toStdString();
+  EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral(". The work goes on without it.")));
+  EXPECT_EQ(screens(), (QStringList{kJournal, kJournal}));
+}

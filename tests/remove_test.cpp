@@ -1,14 +1,19 @@
 #include "remove.h"
 
+#include "backup.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -185,6 +190,63 @@ TEST_F(RemoveScreen, AMissingLedgerTableIsReported) {
   const std::vector<Box> shown = boxes.take();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : no such table: gl_tran"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RemoveScreen, ARemovalFirstKeepsACopyThatHoldsEveryLineRemoved) {
+  postLines(300);
+  const SqlRows lines = sqlRows("SELECT * FROM gl_tran ORDER BY id");
+  open();
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(lineCount(), "0");
+
+  const std::vector<std::filesystem::path> copies = backup::copies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string name = copies[0].filename().string();
+  EXPECT_TRUE(name.starts_with("brenvik-") && name.ends_with("-removal.db")) << name;
+  EXPECT_EQ(std::filesystem::status(copies[0]).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(QDir(QStringLiteral("backups")).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "no temporary file is left";
+
+  // The copy is a whole ledger: put in place of brenvik.db, the screen lists every line.
+  const QString copy = QString::fromStdString(std::filesystem::absolute(copies[0]).string());
+  TempWorkdir restored(TempWorkdir::Db::None);
+  ASSERT_TRUE(QFile::copy(copy, QStringLiteral("brenvik.db")));
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_tran ORDER BY id"), lines);
+  EXPECT_EQ(sqlValue("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM chartac"), "24");
+  ui::Window again;
+  new removeClass(again.get());
+  boxes.expectNone();
+  EXPECT_EQ(ui::find<RecordGrid>(again.get(), QStringLiteral("transactionTable"))
+                ->records()
+                ->rowCount(),
+            300);
+}
+
+TEST_F(RemoveScreen, ACopyThatCannotBeMadeIsReportedAndTheRemovalGoesOn) {
+  postLines(5);
+  QFile blocker(QStringLiteral("backups")); // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  open();
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown[1].window, w());
+  EXPECT_EQ(shown[1].text, backup::kFailedText +
+                               QStringLiteral("backups is not a folder. The work goes on without "
+                                              "it."));
+  EXPECT_EQ(lineCount(), "0");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

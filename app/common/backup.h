@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+/// Dated copies of the ledger in backups/ beside brenvik.db, made with SQLite's online backup so
+/// that a copy taken while another program writes is still one consistent moment of the books.
+namespace backup {
+
+/// The folder of the copies, relative to the working directory like brenvik.db.
+inline constexpr std::string_view kFolder = "backups";
+/// How many copies are kept: two weeks of daily copies, or as many removals.
+inline constexpr std::size_t kKept = 14;
+/// The error box of a copy that could not be made begins with this text; the cause follows.
+inline const QString kFailedText =
+    QStringLiteral("The backup copy of the ledger could not be made: ");
+
+/// Copies brenvik.db to backups/brenvik-YYYY-MM-DD-HHMMSS-<reason>.db (the time from clock_::now)
+/// through a temporary file that is renamed only once the copy is complete and on disk, so that
+/// every file of that name is a whole database. The folder is made 0700 and the copy 0600, as
+/// private as the ledger. Then the oldest copies beyond kKept are removed. Returns the copy's
+/// path. Throws std::runtime_error (or SQLite::Exception) naming the cause; no partial file is
+/// left then.
+std::filesystem::path take(std::string_view reason);
+
+/// The copies in backups/, oldest first (by the time in their names).
+std::vector<std::filesystem::path> copies();
+
+/// True when backups/ holds no copy made on `day`.
+bool noneOn(const QDate &day);
+
+/// take(reason), or, when it fails, one error box owned by `parent`'s window that says the work
+/// goes on without a copy. Never throws. Returns whether the copy was made.
+bool takeOrWarn(QWidget *parent, std::string_view reason);
+
+/// The first copy of the day: takeOrWarn(parent, "daily") when no copy was made today and none
+/// was tried and failed today in this run of the program.
+void dailyOrWarn(QWidget *parent);
+
+} // namespace backup
