@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ namespace db {
 inline constexpr int kBusyTimeoutMs = 3000;
 
 /// A new read-write connection to brenvik.db in the working directory; a missing file is
-/// created empty (every query then reports the missing table). Throws SQLite::Exception.
+/// created empty and readable by its owner only (every query then reports the missing table).
+/// Every commit on it is on the disk before the commit returns, a power cut right after
+/// included. Throws SQLite::Exception.
 SQLite::Database open();
 
 /// "Error due to : " followed by the failure's message.
@@ -34,6 +37,9 @@ std::string containsPattern(const QString &text);
 
 /// UTF-8 bytes of a field's text, as bound to the database.
 inline std::string utf8(const QString &s) { return s.toStdString(); }
+
+/// Binds the text, or NULL for nullopt.
+void bindValue(SQLite::Statement &stmt, int index, const std::optional<std::string> &value);
 
 /// Steps `stmt` to its end and writes each result row into `sink`, NULL as nullopt. Rows
 /// written before a failure stay in the sink; the failure is rethrown.
