@@ -24,14 +24,13 @@
 namespace sql {
 // Lines within one date come in no fixed order. The unary plus keeps SQLite off the date
 // index: fetching every line through it, in the index's order, costs more on a long ledger
-// than one sort of the whole table.
-// The id, last, is not shown: it bounds what Remove deletes.
+// than one sort of the whole table. The id, last, is not shown: it bounds what Remove deletes.
 constexpr const char *show =
     "SELECT ac_id, ac_name, date, description, amount, id FROM gl_tran ORDER BY +date DESC";
-// Exactly the lines listed: the key is AUTOINCREMENT, so every line posted after the list was
-// read has a larger id than any line it holds, and every line it reached is in it. A line
-// deleted elsewhere meanwhile is simply gone. The AUTOINCREMENT mark in sqlite_sequence
-// survives the delete, so the line numbering continues after the removal.
+// Exactly the lines listed, up to the largest id the list read: the key is AUTOINCREMENT, so
+// a line posted after the list was read has a larger id than every line in it, and every line
+// up to that id was in it. A line deleted elsewhere meanwhile is simply gone. The mark in
+// sqlite_sequence survives the delete, so the line numbering continues after the removal.
 constexpr const char *remove = "DELETE FROM gl_tran WHERE id <= ?";
 } // namespace sql
 

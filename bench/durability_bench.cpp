@@ -2,11 +2,14 @@
 // the program had (FULL: the journal's delete is the commit, and the folder is not synced after
 // it) and the one it has now (EXTRA: the folder is synced after the delete, so a power cut right
 // after the success box keeps the pair). "post_pair_sync/app" is the program's own Save path.
+// Then what deleting only the listed lines costs Remove against deleting the whole table.
 
 #include "account.h"
 #include "screen_helpers.h"
 
 #include <SQLiteCpp/Transaction.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -43,22 +46,14 @@ void postPair(const char *synchronous, const std::string &date) {
 }
 
 const bool registered = [] {
-  for (const char *setting : {"FULL", "EXTRA"}) {
+  for (const char *setting : {"FULL", "EXTRA"})
     registerPerSize(std::string("post_pair_sync/") + setting, Variant::Indexed,
                     [setting](benchmark::State &state, auto n) {
                       const std::string date = facts(n).lastDate;
-                      const long long before = maxLineId();
-                      for (auto _ : state) {
-                        postPair(setting, date);
-                        state.PauseTiming();
-                        removeLinesAbove(before);
-                        state.ResumeTiming();
-                      }
+                      timePostings(state, [&] { postPair(setting, date); });
                     });
-  }
   registerPerSize("post_pair_sync/app", Variant::Indexed, [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
-    const long long before = maxLineId();
     const journal::Line line{"6300",
                              "Utility Bills",
                              date.substr(0, 4),
@@ -67,13 +62,29 @@ const bool registered = [] {
                              "JV-BENCH",
                              "",
                              "Power"};
-    for (auto _ : state) {
-      journal::postPair(line, 80, "1200");
-      state.PauseTiming();
-      removeLinesAbove(before);
-      state.ResumeTiming();
-    }
+    timePostings(state, [&] { journal::postPair(line, 80, "1200"); });
   });
+  // Remove deletes only the lines its list held, which costs the table's fast path for a delete
+  // without WHERE: both statements on a fresh copy of the ledger each time (copied untimed).
+  for (const auto &[name, statement] :
+       {std::pair{"remove_delete/all", "DELETE FROM gl_tran"},
+        std::pair{"remove_delete/listed",
+                  "DELETE FROM gl_tran WHERE id <= (SELECT max(id) FROM gl_tran)"}})
+    registerPerSize(name, Variant::Indexed, [statement](benchmark::State &state, auto) {
+      const std::filesystem::path copy = "remove-copy.db";
+      for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file("brenvik.db", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        SQLite::Database conn(copy.string(), SQLite::OPEN_READWRITE, 3000);
+        conn.exec("PRAGMA synchronous = EXTRA");
+        SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+        conn.exec(statement);
+        tx.commit();
+      }
+      std::filesystem::remove(copy);
+    });
   return true;
 }();
 

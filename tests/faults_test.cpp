@@ -194,6 +194,16 @@ struct WriteCase {
   const char *after; ///< that value once the write is done
 };
 
+/// Opens the case's screen on `w` over the file in the working directory and makes the typing
+/// and row clicks before its press, with no box on the way.
+void openPrepared(const WriteCase &c, ui::Window &w, DialogRecorder &boxes) {
+  c.open(w.get());
+  w->show();
+  ui::settle();
+  c.prepare(w.get());
+  boxes.expectNone();
+}
+
 template <typename Screen> std::function<void(QWidget *)> build() {
   return [](QWidget *w) { new Screen(w); };
 }
@@ -551,11 +561,7 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
     seedPair();
     DialogRecorder boxes;
     ui::Window w;
-    c.open(w.get());
-    w->show();
-    ui::settle();
-    c.prepare(w.get());
-    boxes.expectNone();
+    openPrepared(c, w, boxes);
     OtherProgram writer({QStringLiteral("write"), QStringLiteral("400")}, "writing");
     if (c.confirms)
       boxes.answerConfirm(true);
@@ -1128,7 +1134,7 @@ std::vector<WriteCase> durableWrites() {
 /// What the crash images of one write came back as.
 struct CrashRun {
   std::size_t events = 0;
-  std::size_t folderSyncs = 0;
+  std::size_t fileSyncs = 0, folderSyncs = 0;
   int imagesBefore = 0, imagesAfter = 0, halfStates = 0, unsound = 0;
   bool lostAfterKill = false, lostAfterPowerCut = false; ///< the image at the box
   std::string firstDurable; ///< the event after which a power cut keeps it
@@ -1146,11 +1152,7 @@ CrashRun crashEveryEvent(const WriteCase &c) {
   seedPair();
   DialogRecorder boxes;
   ui::Window w;
-  c.open(w.get());
-  w->show();
-  ui::settle();
-  c.prepare(w.get());
-  boxes.expectNone();
+  openPrepared(c, w, boxes);
   const FileState before = stateOf(kDb);
 
   std::vector<std::pair<crashpoint::Image, crashpoint::Image>> images; // kill, power cut
@@ -1191,6 +1193,8 @@ CrashRun crashEveryEvent(const WriteCase &c) {
                                 crashpoint::kindName(events[k].kind) + " " + events[k].file);
     if (!atTheBox && events[k].kind == crashpoint::Kind::FolderSync)
       ++run.folderSyncs;
+    if (!atTheBox && events[k].kind == crashpoint::Kind::Sync)
+      ++run.fileSyncs;
     for (const bool power : {false, true}) {
       const FileState got = recovered(power ? images[k].second : images[k].first);
       if (got.integrity != "ok") {
@@ -1233,9 +1237,9 @@ TEST(PowerCut, EveryConfirmedWriteSurvivesACrashAtEachOfItsEventsAndAfterItsBox)
     events += r.events;
     perWrite +=
         std::string("\n             ") + c.name + ": " + std::to_string(r.events) + " events (" +
-        std::to_string(r.folderSyncs) + " folder fsyncs), " + std::to_string(r.imagesBefore) +
-        " images came back before, " + std::to_string(r.imagesAfter) +
-        " after; a power cut keeps it from " +
+        std::to_string(r.fileSyncs) + " file and " + std::to_string(r.folderSyncs) +
+        " folder fsyncs), " + std::to_string(r.imagesBefore) + " images came back before, " +
+        std::to_string(r.imagesAfter) + " after; a power cut keeps it from " +
         (r.firstDurable.empty() ? std::string("no event on") : "after the " + r.firstDurable);
   }
   figures("crash points: " + std::to_string(cases.size()) + " confirmed writes, " +
@@ -1423,8 +1427,8 @@ TEST(TwoWindows, ADoubleClickSetsTheOppositeOfWhatTheWindowShowed) {
   EXPECT_EQ(tickShown(b), "");
   figures(std::string("two windows ticking one line: the second double-click, from a list "
                       "showing it unticked, was ") +
-          (refused ? "refused" : "not refused") + " and left the mark " + afterSecond +
-          "; the next one, on the refreshed list, left " + sqlValue(tick));
+          (refused ? "refused" : "not refused") + " and left the mark \"" + afterSecond +
+          "\"; the next one, on the refreshed list, left \"" + sqlValue(tick) + "\"");
 }
 
 // --- 500 full-size screens and their clocks -----------------------------------------------
