@@ -27,9 +27,13 @@ constexpr const char *insertLine =
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char *masterName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
+// Only while the line holds what the list showed: IS compares NULL with NULL, and texts
+// byte for byte.
 constexpr const char *updateLine =
     "UPDATE gl_tran SET ac_id = ?, ac_name = ?, year = ?, month = ?, day = ?, date = ?,"
-    " jr_no = ?, amount = ?, description = ? WHERE id = ?";
+    " jr_no = ?, amount = ?, description = ? WHERE id = ? AND date IS ? AND jr_no IS ?"
+    " AND ac_id IS ? AND ac_name IS ? AND description IS ? AND amount IS ?";
+constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE id = ?)";
 constexpr const char *deleteLine = "DELETE FROM gl_tran WHERE id = ?";
 // The date index serves the newest dates in order; only the lines of the last date reached
 // are sorted by id.
@@ -134,12 +138,24 @@ PairResult postPair(const Line &line, double amount, const std::string &masterCo
   return PairResult::Posted;
 }
 
-bool updateLine(long long id, const Line &line) {
+UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown) {
   SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement q(conn, sql::updateLine);
   bindLine(q, line);
   q.bind(10, static_cast<int64_t>(id));
-  return q.exec() > 0;
+  int i = 11;
+  for (const std::optional<std::string> *v :
+       {&shown.date, &shown.jrNo, &shown.acId, &shown.acName, &shown.description, &shown.amount})
+    db::bindValue(q, i++, *v);
+  if (q.exec() > 0) {
+    tx.commit();
+    return UpdateResult::Updated;
+  }
+  SQLite::Statement exists(conn, sql::lineExists);
+  exists.bind(1, static_cast<int64_t>(id));
+  exists.executeStep();
+  return exists.getColumn(0).getInt() ? UpdateResult::Changed : UpdateResult::Gone;
 }
 
 bool deleteLine(long long id) {
@@ -593,11 +609,16 @@ void accountClass::update() {
     return;
   const journal::Line line = formLine();
   const long long id = *selected_;
-  bool found = false;
-  if (!run([&] { found = journal::updateLine(id, line); }))
+  journal::UpdateResult result = journal::UpdateResult::Updated;
+  if (!run([&] { result = journal::updateLine(id, line, selectedShown_); }))
     return;
-  if (!found) {
+  // Refused: the form keeps what was typed, so the correction can be made again.
+  if (result == journal::UpdateResult::Gone) {
     dialogs::error(window_, kLineGone);
+    return;
+  }
+  if (result == journal::UpdateResult::Changed) {
+    dialogs::error(window_, dialogs::kChangedElsewhere);
     return;
   }
   dialogs::success(window_, kUpdated);
@@ -639,12 +660,19 @@ void accountClass::clear() {
   set_mode(Mode::Adding);
 }
 
-void accountClass::get_data_transaction(int, const QStringList &texts) {
+void accountClass::get_data_transaction(int row, const QStringList &texts) {
   bool ok = false;
   const long long id = texts.value(0).toLongLong(&ok);
   if (!ok)
     return;
   selected_ = id;
+  // What Update requires to be still stored: the row's exact texts, NULL kept apart from the
+  // empty text (which the form cannot show).
+  const RecordTable &table = TransactionTable->records()->table();
+  const auto shown = [&](std::size_t col) {
+    return table.value(static_cast<std::size_t>(row), col);
+  };
+  selectedShown_ = {shown(1), shown(2), shown(3), shown(4), shown(5), shown(6)};
   const QString date = texts.value(1);
   var_year->setText(date.mid(0, 4));
   chooseOrSelect(var_month, date.mid(4, 2));

@@ -56,8 +56,17 @@ enum class PairResult { Posted, MasterMissing, ZeroAmount };
 /// master code is not in the chart or the rounded amount is zero.
 PairResult postPair(const Line &line, double amount, const std::string &masterCode);
 
-/// Rewrites every form column of line `id`; false when no such line exists.
-bool updateLine(long long id, const Line &line);
+/// A line's texts as the transaction list showed them (nullopt for NULL).
+struct ShownLine {
+  std::optional<std::string> date, jrNo, acId, acName, description, amount;
+};
+
+enum class UpdateResult { Updated, Gone, Changed };
+
+/// Rewrites every form column of line `id`, but only while the line still holds exactly the
+/// texts of `shown`; the test is part of the one UPDATE, so no other write can come between.
+/// Gone when no such line exists, Changed (nothing written) when it differs from `shown`.
+UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown);
 /// Deletes line `id` only; false when no such line exists.
 bool deleteLine(long long id);
 
@@ -153,6 +162,7 @@ private:
   QWidget *window_;
   frame::FullSizeFrame *frame_;
   std::optional<long long> selected_;
+  journal::ShownLine selectedShown_; ///< the selected line as the list showed it
 
   QComboBox *var_masterac = nullptr;
   QLineEdit *var_year = nullptr;

@@ -46,8 +46,11 @@ constexpr const char *bookBalance =
 constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
                                     " WHERE ac_id = ? AND date <= ? AND txt1 IS NOT 'x'"
                                     " ORDER BY id";
-constexpr const char *tickOf = "SELECT txt1 FROM gl_tran WHERE id = ?";
-constexpr const char *setTick = "UPDATE gl_tran SET txt1 = ? WHERE id = ?";
+// A double-click sets the opposite of what the grid showed, and only while the line still
+// holds that: ticked ("x") or not (anything else, NULL included).
+constexpr const char *tick = "UPDATE gl_tran SET txt1 = 'x' WHERE id = ? AND txt1 IS NOT 'x'";
+constexpr const char *untick = "UPDATE gl_tran SET txt1 = '' WHERE id = ? AND txt1 IS 'x'";
+constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE id = ?)";
 } // namespace sql
 
 namespace bankrecon {
@@ -133,24 +136,23 @@ std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string
   return lines;
 }
 
-std::string toggleTick(std::int64_t id) {
+bool setTick(std::int64_t id, bool shownCleared) {
   SQLite::Database conn = db::open();
   // The write lock comes first: a transaction that has read cannot wait for another
   // program's write to end, and would fail at once instead of after the busy timeout.
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement read(conn, sql::tickOf);
-  read.bind(1, static_cast<int64_t>(id));
-  if (!read.executeStep())
+  SQLite::Statement write(conn, shownCleared ? sql::untick : sql::tick);
+  write.bind(1, static_cast<int64_t>(id));
+  if (write.exec() > 0) {
+    tx.commit();
+    return true;
+  }
+  SQLite::Statement exists(conn, sql::lineExists);
+  exists.bind(1, static_cast<int64_t>(id));
+  exists.executeStep();
+  if (exists.getColumn(0).getInt() == 0)
     throw std::runtime_error("line " + std::to_string(id) + " is no longer in the ledger");
-  const Cell mark = db::column(read, 0);
-  const std::string next = mark && *mark == kCleared ? std::string() : std::string(kCleared);
-  read.reset();
-  SQLite::Statement write(conn, sql::setTick);
-  write.bind(1, next);
-  write.bind(2, static_cast<int64_t>(id));
-  write.exec();
-  tx.commit();
-  return next;
+  return false;
 }
 
 numbers::Decimal readBankBalance(std::string_view text) {
@@ -192,6 +194,13 @@ void writeStatement(const StatementInput &in, std::string &out) {
 } // namespace bankrecon
 
 namespace {
+
+/// The grid's Tick column.
+constexpr int kTickColumn = 4;
+
+const QString kTickChangedElsewhere =
+    QStringLiteral("This line's tick was changed elsewhere since the Search, so it was left as "
+                   "it is. The list now shows the ledger as it stands.");
 
 QString fromUtf8(const std::string &s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -407,19 +416,29 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
     return;
   bool isNumber = false;
   const qlonglong id = texts.constFirst().toLongLong(&isNumber);
+  // What this window showed under Tick for the line decides what the double-click means.
+  const bool shownCleared = texts.value(kTickColumn) ==
+                            QLatin1String(bankrecon::kCleared.data(), bankrecon::kCleared.size());
   QString failure;
+  bool changed = false;
   {
     BusyCursor busy;
     try {
       if (!isNumber)
         throw std::runtime_error("the row has no line number");
-      bankrecon::toggleTick(id);
+      changed = bankrecon::setTick(id, shownCleared);
     } catch (const std::exception &e) {
       failure = db::errorText(e);
     }
   }
   if (!failure.isEmpty()) {
     dialogs::error(window_, failure);
+    return;
+  }
+  if (!changed) {
+    // Ticked or unticked elsewhere since the Search: the mark stays, and the list shows it.
+    dialogs::error(window_, kTickChangedElsewhere);
+    search();
     return;
   }
   dialogs::success(window_, QStringLiteral("Bank recon updated successfully"));

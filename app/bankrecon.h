@@ -63,10 +63,11 @@ numbers::Decimal bookBalance(std::string_view acId, std::string_view end);
 /// Throws SQLite::Exception.
 std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end);
 
-/// Writes the opposite mark of line `id` ("x" becomes the empty text, anything else "x") and
-/// commits; returns the mark written. Throws std::runtime_error when there is no such line and
-/// SQLite::Exception on a database failure.
-std::string toggleTick(std::int64_t id);
+/// A double-click on line `id`: the empty text when the grid showed it cleared, "x" otherwise,
+/// written and committed only while the line still holds what the grid showed (cleared or not);
+/// false, with nothing written, when it no longer does. Throws std::runtime_error when there
+/// is no such line and SQLite::Exception on a database failure.
+bool setTick(std::int64_t id, bool shownCleared);
 
 /// The Bank Statement Balance text as an exact number. Throws std::invalid_argument, naming the
 /// text, when it does not read as a decimal number.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace sql {
@@ -29,6 +30,12 @@ constexpr const char *add =
     "INSERT INTO chartac (ac_id, ac_name, ac_type, statement_type) VALUES (?, ?, ?, ?)";
 constexpr const char *update =
     "UPDATE chartac SET ac_name = ?, ac_type = ?, statement_type = ? WHERE ac_id = ?";
+// The same, only while the row that the form loaded (by id) still holds what it showed; IS
+// matches NULL with NULL and texts byte for byte.
+constexpr const char *updateLoaded =
+    "UPDATE chartac SET ac_name = ?, ac_type = ?, statement_type = ? WHERE ac_id = ?"
+    " AND EXISTS (SELECT 1 FROM chartac WHERE id = ? AND ac_id IS ? AND ac_name IS ?"
+    " AND ac_type IS ? AND statement_type IS ?)";
 constexpr const char *linesUseCode = "SELECT 1 FROM gl_tran WHERE ac_id = ? LIMIT 1";
 constexpr const char *delete_ = "DELETE FROM chartac WHERE ac_id = ?";
 // search: the head, one column of kSearchBy, the tail.
@@ -116,15 +123,29 @@ bool insertAccount(const Account &a) {
   return true;
 }
 
-/// The number of accounts with this code that were changed (0: no such account).
-int updateAccount(const Account &a) {
+enum class Outcome { Updated, NoSuchCode, Changed };
+
+/// Gives the accounts with this code the form's name and types. When `loaded` is given (the
+/// form holds the row it loaded) only while that row is still as loaded.
+Outcome updateAccount(const Account &a, const std::optional<LoadedAccount> &loaded) {
   SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::update);
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement q(conn, loaded ? sql::updateLoaded : sql::update);
   q.bind(1, a.name);
   q.bind(2, a.type);
   q.bind(3, a.statementType);
   q.bind(4, a.code);
-  return q.exec();
+  if (loaded) {
+    int i = 5;
+    for (const std::optional<std::string> *v :
+         {&loaded->id, &loaded->code, &loaded->name, &loaded->type, &loaded->statementType})
+      db::bindValue(q, i++, *v);
+  }
+  if (q.exec() > 0) {
+    tx.commit();
+    return Outcome::Updated;
+  }
+  return codeExists(conn, a.code) ? Outcome::Changed : Outcome::NoSuchCode;
 }
 
 enum class Removal { Removed, InUse, Gone };
@@ -343,20 +364,30 @@ void chartacClass::update() {
   // The account addressed is the code in the field now, whichever row was clicked.
   const Account a{db::utf8(var_code_->text()), db::utf8(var_acname_->text()),
                   db::utf8(var_actype_->currentText()), db::utf8(var_stmttype_->currentText())};
+  // The account the form loaded is written only if nobody changed it meanwhile. A code typed
+  // over the loaded one addresses an account the form never showed, and is written as it is.
+  std::optional<LoadedAccount> loaded;
+  if (loaded_ && loaded_->code == a.code)
+    loaded = loaded_;
   try {
-    int changed = 0;
+    Outcome outcome = Outcome::Updated;
     {
       BusyCursor busy;
-      changed = updateAccount(a);
+      outcome = updateAccount(a, loaded);
     }
-    if (changed == 0) {
+    if (outcome == Outcome::NoSuchCode) {
       dialogs::error(window_, QStringLiteral("Invalid Account Code"));
+      return;
+    }
+    if (outcome == Outcome::Changed) { // the form keeps what was typed
+      dialogs::error(window_, dialogs::kChangedElsewhere);
       return;
     }
   } catch (const std::exception &e) {
     db::reportError(window_, e);
     return;
   }
+  loaded_.reset();
   dialogs::success(window_, QStringLiteral("Account Updated Successfully"));
   show();
   set_mode(Mode::Adding);
@@ -413,6 +444,7 @@ void chartacClass::clear() {
   var_actype_->setCurrentIndex(0);
   var_stmttype_->setCurrentIndex(0);
   var_searchby_->setCurrentIndex(0);
+  loaded_.reset();
   ChartacTable_->records()->replace(std::move(rows));
   set_mode(Mode::Adding);
 }
@@ -446,9 +478,14 @@ void chartacClass::search() {
   ChartacTable_->records()->replace(std::move(rows));
 }
 
-void chartacClass::get_data(int, const QStringList &texts) {
+void chartacClass::get_data(int row, const QStringList &texts) {
   if (texts.size() < 5)
     return;
+  const RecordTable &table = ChartacTable_->records()->table();
+  const auto stored = [&](std::size_t col) {
+    return table.value(static_cast<std::size_t>(row), col);
+  };
+  loaded_ = LoadedAccount{stored(0), stored(1), stored(2), stored(3), stored(4)};
   var_code_->setText(texts[1]);
   var_acname_->setText(texts[2]);
   showChoice(var_actype_, texts[3]);

@@ -3,12 +3,21 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+#include <string>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 class RecordGrid;
 class RecordTable;
+
+/// An account row as the grid showed it (nullopt for NULL): what an Update of that account
+/// requires to be still stored.
+struct LoadedAccount {
+  std::optional<std::string> id, code, name, type, statementType;
+};
 
 /// The chart of accounts: lists, adds, changes, deletes and searches the rows of chartac. An
 /// account code is stored exactly as typed and compared as exact, case-sensitive text.
@@ -46,6 +55,8 @@ private:
   void chainTabOrder();
 
   QWidget *window_;
+  /// The row the last row click loaded into the form, as the grid showed it.
+  std::optional<LoadedAccount> loaded_;
   QComboBox *var_searchby_ = nullptr;
   QLineEdit *var_searchtxt_ = nullptr;
   QPushButton *btn_search_ = nullptr;

@@ -18,30 +18,83 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
 namespace sql {
 // Lines within one date come in no fixed order. The unary plus keeps SQLite off the date
 // index: fetching every line through it, in the index's order, costs more on a long ledger
-// than one sort of the whole table.
+// than one sort of the whole table. The id, last, is not shown: it bounds what Remove deletes.
 constexpr const char *show =
-    "SELECT ac_id, ac_name, date, description, amount FROM gl_tran ORDER BY +date DESC";
-// The AUTOINCREMENT mark in sqlite_sequence survives the delete, so the line numbering
-// continues after the removal.
-constexpr const char *remove = "DELETE FROM gl_tran";
+    "SELECT ac_id, ac_name, date, description, amount, id FROM gl_tran ORDER BY +date DESC";
+// Exactly the lines listed, up to the largest id the list read: the key is AUTOINCREMENT, so
+// a line posted after the list was read has a larger id than every line in it, and every line
+// up to that id was in it. A line deleted elsewhere meanwhile is simply gone. The mark in
+// sqlite_sequence survives the delete, so the line numbering continues after the removal.
+constexpr const char *remove = "DELETE FROM gl_tran WHERE id <= ?";
+// When no line was posted since the list was read, the listed lines are every line, and the
+// delete without a condition lets SQLite drop the table's pages at once instead of row by row.
+constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
+constexpr const char *removeEvery = "DELETE FROM gl_tran";
 } // namespace sql
 
 namespace {
 
-void allLines(RowSink &sink) {
+constexpr std::size_t kShownColumns = 5;
+
+/// Passes the shown columns on to the grid and keeps the largest line id among the rows.
+class ListedLines : public RowSink {
+public:
+  explicit ListedLines(RowSink &grid) : grid_(grid) {}
+  void clear() override {
+    grid_.clear();
+    largestId_.reset();
+  }
+  using RowSink::addRow;
+  void addRow(std::span<const Cell> cells) override {
+    grid_.addRow(cells.first(kShownColumns));
+    long long id = 0;
+    const std::string_view text = cells[kShownColumns].value_or(std::string_view{});
+    if (std::from_chars(text.data(), text.data() + text.size(), id).ec == std::errc{})
+      largestId_ = std::max(largestId_.value_or(id), id);
+  }
+  std::optional<long long> largestId() const { return largestId_; }
+
+private:
+  RowSink &grid_;
+  std::optional<long long> largestId_;
+};
+
+/// Every line into `sink`; the largest id among them, nullopt for none.
+std::optional<long long> allLines(RowSink &sink) {
   SQLite::Database conn = db::open();
   SQLite::Statement q(conn, sql::show);
-  db::copyRows(q, sink);
+  ListedLines listed(sink);
+  db::copyRows(q, listed);
+  return listed.largestId();
 }
 
-/// All or nothing: a failure part-way rolls every line back.
-void removeAllLines() {
+/// One statement, all or nothing: a failure part-way rolls every line back. Nothing is
+/// deleted when nothing was listed.
+void removeListedLines(std::optional<long long> largestListed) {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  conn.exec(sql::remove);
+  bool nothingSince = false;
+  {
+    SQLite::Statement largest(conn, sql::largestId);
+    largest.executeStep();
+    nothingSince = largestListed && !largest.getColumn(0).isNull() &&
+                   largest.getColumn(0).getInt64() <= *largestListed;
+  }
+  SQLite::Statement q(conn, nothingSince ? sql::removeEvery : sql::remove);
+  if (!nothingSince) {
+    if (largestListed)
+      q.bind(1, static_cast<std::int64_t>(*largestListed));
+    else
+      q.bind(1); // NULL: no line
+  }
+  q.exec();
   tx.commit();
 }
 
@@ -97,7 +150,9 @@ void removeClass::show() {
       // One model reset for the whole fill; rows read before a failure stay listed.
       RecordModel::Batch batch(model);
       model.clear();
-      allLines(model);
+      // A list that failed part-way is not all the lines up to an id, so it bounds nothing.
+      listedUpTo_.reset();
+      listedUpTo_ = allLines(model);
     } catch (const std::exception &e) {
       failure = db::errorText(e);
     }
@@ -115,7 +170,7 @@ void removeClass::remove() {
   {
     BusyCursor busy;
     try {
-      removeAllLines();
+      removeListedLines(listedUpTo_);
     } catch (const std::exception &e) {
       failure = db::errorText(e);
     }

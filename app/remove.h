@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class QPushButton;
 class QWidget;
 class RecordGrid;
@@ -15,13 +17,16 @@ public:
 public slots:
   /// Every ledger line, latest date first, however many there are.
   void show();
-  /// "Remove": after "Are you sure to remove?", deletes every line at once.
+  /// "Remove": after "Are you sure to remove?", deletes every line the list shows, in one
+  /// statement; lines posted since the list was read stay.
   void remove();
 
 private:
   void buildGrid();
 
   QWidget *window_;
+  /// The largest line id of the last complete listing; nullopt when it listed nothing.
+  std::optional<long long> listedUpTo_;
   QPushButton *btn_remove_ = nullptr;
   RecordGrid *transactionTable_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "frame.h"
 #include "grid.h"
 
+#include <SQLiteCpp/Transaction.h>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +27,11 @@ constexpr const char *show =
 // "10" and letters find nothing.
 constexpr const char *search =
     "SELECT sid, store_name, license, no_majikan_e, address FROM storeinfo WHERE sid = ?";
+// Only while the store holds what the row click loaded (IS: NULL matches NULL).
 constexpr const char *update = "UPDATE storeinfo SET store_name = ?, license = ?, address = ?,"
-                               " no_majikan_e = ? WHERE sid = ?";
+                               " no_majikan_e = ? WHERE sid = ? AND store_name IS ?"
+                               " AND license IS ? AND address IS ? AND no_majikan_e IS ?";
+constexpr const char *storeExists = "SELECT EXISTS (SELECT 1 FROM storeinfo WHERE sid = ?)";
 } // namespace sql
 
 namespace {
@@ -55,23 +60,27 @@ void findStore(const QString &storeId, RowSink &sink) {
   db::copyRows(q, sink);
 }
 
-void bindValue(SQLite::Statement &q, int index, const Value &v) {
-  if (v)
-    q.bind(index, *v);
-  else
-    q.bind(index); // NULL
-}
+enum class Outcome { Updated, NoSuchStore, Changed };
 
-/// The number of stores changed (0: no store has this ID).
-int updateStore(const QString &storeId, const StoreDetails &d) {
+/// Writes `d` to the store, but only while it still holds `loaded`.
+Outcome updateStore(const QString &storeId, const StoreDetails &d, const StoreDetails &loaded) {
   SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement q(conn, sql::update);
-  bindValue(q, 1, d.name);
-  bindValue(q, 2, d.license);
-  bindValue(q, 3, d.address);
-  bindValue(q, 4, d.majikanE);
-  q.bind(5, db::utf8(storeId));
-  return q.exec();
+  int i = 1;
+  for (const Value *v : {&d.name, &d.license, &d.address, &d.majikanE})
+    db::bindValue(q, i++, *v);
+  q.bind(i++, db::utf8(storeId));
+  for (const Value *v : {&loaded.name, &loaded.license, &loaded.address, &loaded.majikanE})
+    db::bindValue(q, i++, *v);
+  if (q.exec() > 0) {
+    tx.commit();
+    return Outcome::Updated;
+  }
+  SQLite::Statement exists(conn, sql::storeExists);
+  exists.bind(1, db::utf8(storeId));
+  exists.executeStep();
+  return exists.getColumn(0).getInt() ? Outcome::Changed : Outcome::NoSuchStore;
 }
 
 // --- screen -------------------------------------------------------------------------------
@@ -248,14 +257,20 @@ void storeClass::update() {
   }
   const StoreDetails details{written[Name].stored, written[License].stored,
                              written[MajikanE].stored, written[Address].stored};
+  const StoreDetails loaded{loaded_[Name].stored, loaded_[License].stored, loaded_[MajikanE].stored,
+                            loaded_[Address].stored};
   try {
-    int changed = 0;
+    Outcome outcome = Outcome::Updated;
     {
       BusyCursor busy;
-      changed = updateStore(storeId, details);
+      outcome = updateStore(storeId, details, loaded);
     }
-    if (changed == 0) {
+    if (outcome == Outcome::NoSuchStore) {
       dialogs::error(window_, QStringLiteral("Invalid Store ID."));
+      return;
+    }
+    if (outcome == Outcome::Changed) { // the form keeps what was typed
+      dialogs::error(window_, dialogs::kChangedElsewhere);
       return;
     }
   } catch (const std::exception &e) {
@@ -303,9 +318,8 @@ void storeClass::get_data(int row, const QStringList &texts) {
   if (texts.size() <= ColAddress)
     return;
   const RecordTable &table = StoreTable_->records()->table();
-  const auto stored = [&](Column c) -> Value {
-    const Cell cell = table.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
-    return cell ? Value(std::string(*cell)) : std::nullopt;
+  const auto stored = [&](Column c) {
+    return table.value(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
   };
   var_store_id_->setText(texts[ColStoreId]);
   var_name_->setText(texts[ColName]);

@@ -38,6 +38,11 @@ constexpr const char *update = "UPDATE user SET name = ?, utype = ?, status = ?,
                                " contact = ? WHERE uid = ?";
 constexpr const char *updateWithPassword = "UPDATE user SET name = ?, utype = ?, status = ?,"
                                            " email = ?, contact = ?, pass = ? WHERE uid = ?";
+// Appended to either update for the user that the form loaded: only while the row still holds
+// what the grid showed (IS matches NULL with NULL and texts byte for byte). The password is
+// never shown, so it is not compared.
+constexpr const char *asLoaded = " AND name IS ? AND utype IS ? AND status IS ? AND email IS ?"
+                                 " AND contact IS ?";
 constexpr const char *delete_ = "DELETE FROM user WHERE uid = ?";
 // search = searchHead + a column of kSearchBy + searchTail
 constexpr const char *searchHead = "SELECT uid, name, utype, status, email, contact FROM user"
@@ -111,13 +116,20 @@ bool addUser(const UserFields &u, const std::string &storedPassword) {
   return true;
 }
 
-/// False when no user has the ID. Without a stored password the credential stays as it is.
-bool updateUser(const UserFields &u, const std::optional<std::string> &storedPassword) {
+enum class Outcome { Updated, NoSuchUser, Changed };
+
+/// Without a stored password the credential stays as it is. When `loaded` is given (the form
+/// holds the user it loaded), nothing is written unless the row is still as loaded.
+Outcome updateUser(const UserFields &u, const std::optional<std::string> &storedPassword,
+                   const std::optional<LoadedUser> &loaded) {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   if (!exists(conn, u.uid))
-    return false;
-  SQLite::Statement q(conn, storedPassword ? sql::updateWithPassword : sql::update);
+    return Outcome::NoSuchUser;
+  std::string statement = storedPassword ? sql::updateWithPassword : sql::update;
+  if (loaded)
+    statement += sql::asLoaded;
+  SQLite::Statement q(conn, statement);
   q.bind(1, u.name);
   q.bind(2, u.utype);
   q.bind(3, u.status);
@@ -126,10 +138,15 @@ bool updateUser(const UserFields &u, const std::optional<std::string> &storedPas
   int next = 6;
   if (storedPassword)
     q.bind(next++, *storedPassword);
-  q.bind(next, u.uid);
-  q.exec();
+  q.bind(next++, u.uid);
+  if (loaded)
+    for (const std::optional<std::string> *v :
+         {&loaded->name, &loaded->utype, &loaded->status, &loaded->email, &loaded->contact})
+      db::bindValue(q, next++, *v);
+  if (q.exec() == 0)
+    return Outcome::Changed;
   tx.commit();
-  return true;
+  return Outcome::Updated;
 }
 
 /// False when the user was already gone.
@@ -160,6 +177,14 @@ const SearchBy *searchByEntry(const QString &entry) {
     if (entry == latin1(s.entry))
       return &s;
   return nullptr;
+}
+
+/// Whether the User ID field addresses the user whose ID the grid showed: IDs compare as
+/// numbers, so "0101" is user 101.
+bool sameUser(const QString &shownId, const QString &typed) {
+  bool shownOk = false, typedOk = false;
+  const qlonglong a = shownId.toLongLong(&shownOk), b = typed.toLongLong(&typedOk);
+  return shownOk && typedOk ? a == b : shownId == typed;
 }
 
 /// Shows the stored text when the list holds it exactly, and an empty choice otherwise.
@@ -342,23 +367,36 @@ void userClass::update() {
     dialogs::error(window_, QStringLiteral("User ID must be required"));
     return;
   }
+  const UserFields u = fields();
+  // The user the form loaded is written only if nobody changed it meanwhile; an ID typed over
+  // the loaded one addresses a user the form never showed, and is written as it is.
+  std::optional<LoadedUser> loaded;
+  if (loaded_ && sameUser(loaded_->uid, var_user_id_->text()))
+    loaded = loaded_;
   try {
-    bool updated = false;
+    Outcome outcome = Outcome::Updated;
     {
       BusyCursor busy;
       std::optional<std::string> stored;
       if (!var_pass_->text().isEmpty())
         stored = password::hash(db::utf8(var_pass_->text()));
-      updated = updateUser(fields(), stored);
+      outcome = updateUser(u, stored, loaded);
     }
-    if (!updated) {
+    if (outcome == Outcome::NoSuchUser) {
       dialogs::error(window_, QStringLiteral("Invalid Employee ID"));
+      return;
+    }
+    if (outcome == Outcome::Changed) { // the form keeps what was typed, the password too
+      dialogs::error(window_, dialogs::kChangedElsewhere);
       return;
     }
   } catch (const std::exception &e) {
     db::reportError(window_, e);
     return;
   }
+  // The form stays on this user, which now holds what it shows.
+  if (loaded)
+    loaded_ = LoadedUser{loaded->uid, u.name, u.utype, u.status, u.email, u.contact};
   dialogs::success(window_, QStringLiteral("User Updated Successfully"));
   show();
 }
@@ -399,6 +437,7 @@ void userClass::clear() {
   var_utype_->setCurrentText(QStringLiteral("Admin"));
   var_status_->setCurrentText(QStringLiteral("Active"));
   var_searchby_->setCurrentText(form::kSelect);
+  loaded_.reset();
   UserTable_->records()->replace(std::move(rows));
   set_mode(Mode::Adding);
 }
@@ -427,7 +466,12 @@ void userClass::search() {
   UserTable_->records()->replace(std::move(rows));
 }
 
-void userClass::get_data(int, const QStringList &texts) {
+void userClass::get_data(int row, const QStringList &texts) {
+  const RecordTable &table = UserTable_->records()->table();
+  const auto stored = [&](std::size_t col) {
+    return table.value(static_cast<std::size_t>(row), col);
+  };
+  loaded_ = LoadedUser{texts.value(0), stored(1), stored(2), stored(3), stored(4), stored(5)};
   var_user_id_->setText(texts.value(0));
   var_name_->setText(texts.value(1));
   showChoice(var_utype_, texts.value(2));

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <string>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +14,13 @@ class QWidget;
 class RecordGrid;
 class RecordTable;
 struct UserFields;
+
+/// A user row as the grid showed it (nullopt for NULL): what an Update of that user requires
+/// to be still stored. The ID is the text the grid showed.
+struct LoadedUser {
+  QString uid;
+  std::optional<std::string> name, utype, status, email, contact;
+};
 
 /// The user maintenance screen: the people who may log in, with their type, status and
 /// password. It never shows or copies a stored password.
@@ -50,6 +60,8 @@ private:
   UserFields fields() const;
 
   QWidget *window_;
+  /// The user the last row click loaded into the form.
+  std::optional<LoadedUser> loaded_;
   QComboBox *var_searchby_ = nullptr;
   QLineEdit *var_searchtxt_ = nullptr;
   QPushButton *btn_search_ = nullptr;

@@ -18,6 +18,7 @@ int main() {
   }
   try {
     SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("PRAGMA synchronous = EXTRA"); // the seed survives a power cut right after the run
     schema::initialise(db, initialPassword);
   } catch (const std::exception &e) {
     std::cerr << e.what() << '\n';

@@ -7,7 +7,9 @@
 #include "bankrecon.h"
 #include "chartac.h"
 #include "clock.h"
+#include "crashpoint.h"
 #include "dashboard.h"
+#include "db.h"
 #include "grid.h"
 #include "main.h"
 #include "recorder.h"
@@ -19,6 +21,7 @@
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +32,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +48,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -188,6 +195,16 @@ struct WriteCase {
   const char *after; ///< that value once the write is done
   bool backsUp = false; ///< it copies the ledger first, and says so when the copy fails
 };
+
+/// Opens the case's screen on `w` over the file in the working directory and makes the typing
+/// and row clicks before its press, with no box on the way.
+void openPrepared(const WriteCase &c, ui::Window &w, DialogRecorder &boxes) {
+  c.open(w.get());
+  w->show();
+  ui::settle();
+  c.prepare(w.get());
+  boxes.expectNone();
+}
 
 template <typename Screen> std::function<void(QWidget *)> build() {
   return [](QWidget *w) { new Screen(w); };
@@ -550,11 +567,7 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
     seedPair();
     DialogRecorder boxes;
     ui::Window w;
-    c.open(w.get());
-    w->show();
-    ui::settle();
-    c.prepare(w.get());
-    boxes.expectNone();
+    openPrepared(c, w, boxes);
     OtherProgram writer({QStringLiteral("write"), QStringLiteral("400")}, "writing");
     if (c.confirms)
       boxes.answerConfirm(true);
@@ -567,11 +580,14 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0].text, c.successText);
     }
-    const bool written = sqlValue(c.probe) == c.after;
+    // Remove deletes only the lines it listed, so the other program's pair, posted after the
+    // list was read, stays beside whatever the write did.
+    const bool written =
+        sqlValue(std::strcmp(c.name, "Remove all transactions") == 0
+                     ? "SELECT count(*) FROM gl_tran WHERE jr_no IS NOT 'other-program'"
+                     : c.probe) == c.after;
     EXPECT_TRUE(written) << "the write waited for the other program and was done";
-    if (std::strcmp(c.name, "Remove all transactions") != 0) {
-      EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = 'other-program'"), "2");
-    }
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE jr_no = 'other-program'"), "2");
     EXPECT_EQ(integrity(), "ok");
     done +=
         written && (c.successTitle.isEmpty() ? shown.empty()
@@ -1054,6 +1070,378 @@ TEST(MissingPictures, AScreenThatCannotBeBuiltLeavesNoWidgetBehindAndOpensOnceTh
           " screens opened without a picture they need, " + std::to_string(held) +
           " held (the file named in the error, no widget left behind, the screen opened once "
           "the file was back)");
+}
+
+// --- 7. power cut and crash points --------------------------------------------------------
+
+/// Every row of every table with NULL told apart from the empty text, after a check of the
+/// file's soundness: two states are the same exactly when these texts are.
+struct FileState {
+  std::string integrity;
+  std::string rows;
+};
+
+FileState stateOf(const QString &file) {
+  // Read-write, so that a journal left by the crash is rolled back first, as the program does.
+  SQLite::Database conn(file.toStdString(), SQLite::OPEN_READWRITE);
+  FileState out{conn.execAndGet("PRAGMA integrity_check").getString(), {}};
+  for (const char *table : {"storeinfo", "chartac", "gl_tran", "user", "sqlite_sequence"}) {
+    SQLite::Statement q(conn, std::string("SELECT * FROM ") + table + " ORDER BY 1");
+    out.rows += table;
+    out.rows += '\n';
+    while (q.executeStep()) {
+      for (int i = 0; i < q.getColumnCount(); ++i)
+        out.rows += q.getColumn(i).isNull() ? std::string("NULL|")
+                                            : "'" + q.getColumn(i).getString() + "'|";
+      out.rows += '\n';
+    }
+  }
+  return out;
+}
+
+/// The state a crash image comes back as when the program next opens it.
+FileState recovered(const crashpoint::Image &image) {
+  QTemporaryDir d;
+  crashpoint::writeImage(image, d.path());
+  return stateOf(d.filePath(kDb));
+}
+
+/// Dialogs that take the crash images at the moment a box titled "Success" or "Delete" appears,
+/// then hand every box to the recorder.
+class ImagesAtTheBox final : public dialogs::Dialogs {
+public:
+  explicit ImagesAtTheBox(DialogRecorder &boxes) : boxes_(boxes), guard_(this) {}
+  void error(QWidget *parent, const QString &text) override { boxes_.error(parent, text); }
+  void info(QWidget *parent, const QString &title, const QString &text) override {
+    if (!kill)
+      kill = crashpoint::killImage(), power = crashpoint::powerCutImage();
+    boxes_.info(parent, title, text);
+  }
+  bool confirm(QWidget *parent, const QString &text) override {
+    return boxes_.confirm(parent, text);
+  }
+  QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override {
+    return boxes_.saveFileName(parent, request);
+  }
+
+  std::optional<crashpoint::Image> kill, power;
+
+private:
+  DialogRecorder &boxes_;
+  dialogs::ScopedDialogs guard_;
+};
+
+/// Every write of the program, and a password change.
+std::vector<WriteCase> durableWrites() {
+  std::vector<WriteCase> cases = writeCases();
+  cases.push_back({"user Update with a new password", build<userClass>(),
+                   [](QWidget *w) {
+                     pickUser101(w);
+                     ui::type(w, "var_pass", "482");
+                   },
+                   clickOn("btn_update"), false, false, "Success", "User Updated Successfully",
+                   "SELECT count(*) FROM user WHERE uid = 101", "1"});
+  return cases;
+}
+
+/// What the crash images of one write came back as.
+struct CrashRun {
+  std::size_t events = 0;
+  std::size_t fileSyncs = 0, folderSyncs = 0;
+  int imagesBefore = 0, imagesAfter = 0, halfStates = 0, unsound = 0;
+  bool lostAfterKill = false, lostAfterPowerCut = false; ///< the image at the box
+  std::string firstDurable; ///< the event after which a power cut keeps it
+};
+
+/// Runs one write on a fresh copy of the seeded file, taking the kill and power-cut images at
+/// every write, truncation, fsync and delete of the ledger's files and every fsync of its folder,
+/// and once more when the success box appears (after the press for Remove, which shows none).
+/// Each image must come back sound and as the file was before the write or after it, and the
+/// one at the box as after it.
+CrashRun crashEveryEvent(const WriteCase &c) {
+  SCOPED_TRACE(c.name);
+  CrashRun run;
+  TempWorkdir dir;
+  seedPair();
+  DialogRecorder boxes;
+  ui::Window w;
+  openPrepared(c, w, boxes);
+  const FileState before = stateOf(kDb);
+
+  std::vector<std::pair<crashpoint::Image, crashpoint::Image>> images; // kill, power cut
+  {
+    ImagesAtTheBox atBox(boxes);
+    crashpoint::start(dir.path(), [&](std::size_t, const crashpoint::Event &) {
+      images.emplace_back(crashpoint::killImage(), crashpoint::powerCutImage());
+    });
+    if (c.confirms)
+      boxes.answerConfirm(true);
+    c.press(w.get());
+    if (!atBox.kill)
+      atBox.kill = crashpoint::killImage(), atBox.power = crashpoint::powerCutImage();
+    crashpoint::stop();
+    images.emplace_back(*atBox.kill, *atBox.power);
+  }
+  const std::vector<Box> shown = errorsAfter(boxes.take(), c.confirms);
+  if (c.successTitle.isEmpty()) {
+    EXPECT_TRUE(shown.empty());
+  } else {
+    EXPECT_EQ(shown.size(), 1u);
+    if (!shown.empty()) {
+      EXPECT_EQ(shown[0].text, c.successText);
+    }
+  }
+  const FileState after = stateOf(kDb);
+  EXPECT_EQ(after.integrity, "ok");
+  EXPECT_NE(after.rows, before.rows) << "the write changed the file";
+  EXPECT_EQ(sqlValue(c.probe), c.after);
+
+  const std::vector<crashpoint::Event> &events = crashpoint::events();
+  run.events = events.size();
+  EXPECT_GT(run.events, 0u) << "the writes went through the recorder";
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    const bool atTheBox = k + 1 == images.size();
+    SCOPED_TRACE(atTheBox ? std::string("at the box")
+                          : "before event " + std::to_string(k) + ", " +
+                                crashpoint::kindName(events[k].kind) + " " + events[k].file);
+    if (!atTheBox && events[k].kind == crashpoint::Kind::FolderSync)
+      ++run.folderSyncs;
+    if (!atTheBox && events[k].kind == crashpoint::Kind::Sync)
+      ++run.fileSyncs;
+    for (const bool power : {false, true}) {
+      const FileState got = recovered(power ? images[k].second : images[k].first);
+      if (got.integrity != "ok") {
+        ++run.unsound;
+        ADD_FAILURE() << "integrity check: " << got.integrity;
+        continue;
+      }
+      const bool isBefore = got.rows == before.rows, isAfter = got.rows == after.rows;
+      run.imagesBefore += isBefore;
+      run.imagesAfter += isAfter;
+      if (!isBefore && !isAfter) {
+        ++run.halfStates;
+        ADD_FAILURE() << (power ? "power cut" : "kill") << ": neither before nor after";
+      }
+      if (power && isAfter && run.firstDurable.empty() && k > 0)
+        run.firstDurable = std::string(crashpoint::kindName(events[k - 1].kind)) + " of " +
+                           events[k - 1].file + " (event " + std::to_string(k) + ")";
+      if (atTheBox && !isAfter)
+        (power ? run.lostAfterPowerCut : run.lostAfterKill) = true;
+    }
+  }
+  EXPECT_FALSE(run.lostAfterKill) << "a kill right after the box loses the confirmed change";
+  EXPECT_FALSE(run.lostAfterPowerCut)
+      << "a power cut right after the box loses the confirmed change";
+  return run;
+}
+
+TEST(PowerCut, EveryConfirmedWriteSurvivesACrashAtEachOfItsEventsAndAfterItsBox) {
+  int lostAfterPowerCut = 0, lostAfterKill = 0, half = 0, unsound = 0, images = 0;
+  std::size_t events = 0;
+  std::string perWrite;
+  const std::vector<WriteCase> cases = durableWrites();
+  for (const WriteCase &c : cases) {
+    const CrashRun r = crashEveryEvent(c);
+    lostAfterPowerCut += r.lostAfterPowerCut;
+    lostAfterKill += r.lostAfterKill;
+    half += r.halfStates;
+    unsound += r.unsound;
+    images += 2 * static_cast<int>(r.events + 1);
+    events += r.events;
+    perWrite +=
+        std::string("\n             ") + c.name + ": " + std::to_string(r.events) + " events (" +
+        std::to_string(r.fileSyncs) + " file and " + std::to_string(r.folderSyncs) +
+        " folder fsyncs), " + std::to_string(r.imagesBefore) + " images came back before, " +
+        std::to_string(r.imagesAfter) + " after; a power cut keeps it from " +
+        (r.firstDurable.empty() ? std::string("no event on") : "after the " + r.firstDurable);
+  }
+  figures("crash points: " + std::to_string(cases.size()) + " confirmed writes, " +
+          std::to_string(events) + " I/O events, " + std::to_string(images) +
+          " kill and power-cut images; " + std::to_string(half) + " half states, " +
+          std::to_string(unsound) +
+          " failed integrity checks; confirmed change lost by a kill "
+          "right after the box: " +
+          std::to_string(lostAfterKill) + " of " + std::to_string(cases.size()) +
+          ", by a power cut right after the box: " + std::to_string(lostAfterPowerCut) + " of " +
+          std::to_string(cases.size()) + perWrite);
+}
+
+TEST(PowerCut, AMissingLedgerIsMadeReadableByItsOwnerOnly) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  const mode_t previous = ::umask(022);
+  { SQLite::Database conn = db::open(); }
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat("brenvik.db", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0) << "the file is made empty";
+  // A ledger that is there keeps its mode.
+  ASSERT_EQ(::chmod("brenvik.db", 0640), 0);
+  { SQLite::Database conn = db::open(); }
+  ASSERT_EQ(::stat("brenvik.db", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// --- 8. two windows on one record --------------------------------------------------------
+
+/// Windows A and B load the same record; B changes one thing and saves; A then changes another
+/// from its form, which still shows the record as it was.
+struct TwoWindowCase {
+  const char *name;
+  std::function<void(QWidget *)> open;
+  const char *setup; ///< makes a loaded column NULL, so that B's save shows NULL matching NULL
+  std::function<void(QWidget *)> pick;    ///< the row click that loads the record
+  std::function<void(QWidget *)> changeB; ///< B's change, without the press
+  QString savedB;                         ///< B's success text
+  const char *fieldA;                     ///< the entry A types into
+  QString typedA;
+  std::function<void(QWidget *)> reload; ///< shows the list again (then `pick`)
+  const char *probeB;                    ///< what B changed, which A must not undo
+  const char *probeA;                    ///< what A changes
+};
+
+const std::vector<TwoWindowCase> &twoWindowCases() {
+  static const std::vector<TwoWindowCase> cases = {
+      {"journal line 1: B corrects the amount, A the description", build<accountClass>(),
+       "UPDATE gl_tran SET jr_no = NULL WHERE id = 1", pickJournalLine1,
+       [](QWidget *w) { ui::type(w, "var_amount", "90"); }, "Transaction Updated Successfully",
+       "var_desc", "Power bill", clickOn("btn_showall"), "SELECT amount FROM gl_tran WHERE id = 1",
+       "SELECT description FROM gl_tran WHERE id = 1"},
+      {"account 6530: B makes it a current asset, A renames it", build<chartacClass>(),
+       "UPDATE chartac SET ac_name = NULL WHERE ac_id = '6530'", pickAccount6530,
+       [](QWidget *w) {
+         ui::choose(w, "var_actype", "Current Assets");
+         ui::choose(w, "var_stmttype", "Balance Sheet");
+       },
+       "Account Updated Successfully", "var_acname", "Prepaid Insurance", clickOn("btn_clear"),
+       "SELECT ac_type || ', ' || statement_type FROM chartac WHERE ac_id = '6530'",
+       "SELECT ac_name FROM chartac WHERE ac_id = '6530'"},
+      {"user 101: B sets it Inactive, A fixes the e-mail and gives a new password",
+       build<userClass>(), "UPDATE user SET contact = NULL WHERE uid = 101", pickUser101,
+       [](QWidget *w) { ui::choose(w, "var_status", "Inactive"); }, "User Updated Successfully",
+       "var_email", "clerk@example.com", clickOn("btn_clear"),
+       "SELECT status || ' ' || pass FROM user WHERE uid = 101",
+       "SELECT email FROM user WHERE uid = 101"},
+      {"store 100: B renames it, A gives the licence number", build<storeClass>(),
+       "UPDATE storeinfo SET license = NULL WHERE sid = 100",
+       [](QWidget *w) { ui::clickRow(grid(w, "StoreTable"), 0); },
+       [](QWidget *w) { ui::type(w, "var_name", "Corner Shop"); },
+       "Store Info Updated Successfully", "var_license", "L-77", clickOn("btn_clear"),
+       "SELECT store_name FROM storeinfo WHERE sid = 100",
+       "SELECT license FROM storeinfo WHERE sid = 100"},
+  };
+  return cases;
+}
+
+// A's Update is refused with one fixed message and writes nothing: not the field A changed, not
+// a password typed with it, and B's change stays. A's form keeps what was typed. Once A shows
+// the list again and picks the record, the same change is saved on top of B's.
+TEST(TwoWindows, AnUpdateFromAFormLoadedBeforeAnotherWindowsSaveIsRefused) {
+  int refused = 0;
+  for (const TwoWindowCase &c : twoWindowCases()) {
+    SCOPED_TRACE(c.name);
+    TempWorkdir dir;
+    seedPair();
+    sqlExec(c.setup);
+    DialogRecorder boxes;
+    ui::Window a, b;
+    for (ui::Window *w : {&a, &b}) {
+      c.open(w->get());
+      (*w)->show();
+      c.pick(w->get());
+    }
+    boxes.expectNone();
+
+    c.changeB(b.get());
+    ui::click(b.get(), "btn_update");
+    boxes.expectOne("Success", c.savedB);
+    const std::string afterB = sqlValue(c.probeB);
+    const std::string beforeA = sqlValue(c.probeA);
+
+    ui::type(a.get(), c.fieldA, c.typedA);
+    if (std::strcmp(c.fieldA, "var_email") == 0)
+      ui::type(a.get(), "var_pass", "482");
+    ui::click(a.get(), "btn_update");
+    const std::vector<Box> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_EQ(shown[0].text, dialogs::kChangedElsewhere);
+    EXPECT_EQ(shown[0].window, a.get());
+    const bool kept = sqlValue(c.probeB) == afterB && sqlValue(c.probeA) == beforeA;
+    EXPECT_TRUE(kept) << "B's change stays and A's is not written";
+    EXPECT_EQ(ui::text(a.get(), c.fieldA), c.typedA) << "A's form keeps what was typed";
+    EXPECT_TRUE(ui::enabled(a.get(), "btn_update"));
+    EXPECT_EQ(integrity(), "ok");
+    refused += kept && shown[0].text == dialogs::kChangedElsewhere;
+
+    c.reload(a.get());
+    c.pick(a.get());
+    ui::type(a.get(), c.fieldA, c.typedA);
+    ui::click(a.get(), "btn_update");
+    boxes.expectOne("Success", c.savedB);
+    EXPECT_EQ(sqlValue(c.probeA), db::utf8(c.typedA));
+    if (std::strcmp(c.probeA, c.probeB) != 0) {
+      EXPECT_EQ(sqlValue(c.probeB), afterB) << "B's change is kept under A's";
+    }
+  }
+  figures("two windows on one record: " + std::to_string(twoWindowCases().size()) +
+          " Updates from a form loaded before another window's save (journal line, account, "
+          "user with a new password, store), " +
+          std::to_string(refused) + " refused with nothing written and the other's change kept");
+}
+
+// Both windows show line 2 unticked. A's double-click ticks it; B's, from its old list, does not
+// take the tick away again: B gets an error box and its list shows the tick. B's next
+// double-click, on what it now shows, takes the tick away.
+TEST(TwoWindows, ADoubleClickSetsTheOppositeOfWhatTheWindowShowed) {
+  TempWorkdir dir;
+  seedPair();
+  DialogRecorder boxes;
+  ui::Window a, b;
+  for (ui::Window *w : {&a, &b}) {
+    new bankreconClass(w->get());
+    ui::type(w->get(), "var_ac_code", "1200");
+    ui::type(w->get(), "var_year", "2024");
+    ui::choose(w->get(), "var_month", "03");
+    ui::type(w->get(), "var_search", "1000");
+    ui::click(w->get(), "btn_search");
+  }
+  boxes.expectNone();
+  const auto tickShown = [](ui::Window &w) {
+    RecordGrid *g = grid(w.get(), "chartac_Table");
+    return g->records()->text(rowWith(g, 0, "2"), 4);
+  };
+  const auto doubleClickLine2 = [](ui::Window &w) {
+    RecordGrid *g = grid(w.get(), "chartac_Table");
+    ui::doubleClickRow(g, rowWith(g, 0, "2"));
+  };
+  const std::string tick = "SELECT ifnull(txt1, '<NULL>') FROM gl_tran WHERE id = 2";
+
+  doubleClickLine2(a);
+  boxes.expectOne("Success", "Bank recon updated successfully");
+  EXPECT_EQ(sqlValue(tick), "x");
+
+  doubleClickLine2(b);
+  const std::vector<Box> second = boxes.take();
+  const QString refusal = QStringLiteral("This line's tick was changed elsewhere since the "
+                                         "Search, so it was left as it is. The list now shows "
+                                         "the ledger as it stands.");
+  const bool refused =
+      second.size() == 1 && second[0].title == QStringLiteral("Error") && second[0].text == refusal;
+  EXPECT_TRUE(refused) << second.size() << " boxes, first: "
+                       << (second.empty() ? std::string() : second[0].text.toStdString());
+  const std::string afterSecond = sqlValue(tick);
+  EXPECT_EQ(afterSecond, "x") << "the tick stays";
+  EXPECT_EQ(tickShown(b), "x") << "B's list shows it";
+
+  doubleClickLine2(b);
+  boxes.expectOne("Success", "Bank recon updated successfully");
+  EXPECT_EQ(sqlValue(tick), "");
+  EXPECT_EQ(tickShown(b), "");
+  figures(std::string("two windows ticking one line: the second double-click, from a list "
+                      "showing it unticked, was ") +
+          (refused ? "refused" : "not refused") + " and left the mark \"" + afterSecond +
+          "\"; the next one, on the refreshed list, left \"" + sqlValue(tick) + "\"");
 }
 
 // --- 500 full-size screens and their clocks -----------------------------------------------

@@ -146,11 +146,37 @@ TEST_F(RemoveScreen, YesRemovesEveryLineSilentlyAndNumberingContinues) {
   sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260101', '1.0')");
   EXPECT_EQ(sqlValue("SELECT id FROM gl_tran"), "41");
 
-  // Again, on the line posted since: the list is read afresh after the removal.
+  // The line posted since was never listed here, so Remove keeps it and lists it; the next
+  // Remove takes it.
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(lineCount(), "1");
+  ASSERT_EQ(grid()->records()->rowCount(), 1);
   boxes.answerConfirm(true);
   ui::click(w(), QStringLiteral("btn_remove"));
   boxes.expectOne(QStringLiteral("Confirm"), kAsk);
   EXPECT_EQ(lineCount(), "0");
+}
+
+// Another window works on the ledger between the listing and the Yes: Remove deletes exactly
+// the lines it listed. A line posted since stays, a line corrected since goes (it was listed),
+// a line deleted since is simply gone.
+TEST_F(RemoveScreen, RemovesOnlyTheLinesItListed) {
+  postLines(6);
+  open();
+  ASSERT_EQ(grid()->records()->rowCount(), 6);
+  sqlExec("INSERT INTO gl_tran (ac_id, ac_name, date, description, amount) VALUES"
+          " ('1200', 'Cash at Bank', '20190101', 'posted meanwhile', '5.0'),"
+          " ('1200', 'Cash at Bank', '20300101', 'posted meanwhile', '-5.0');"
+          " UPDATE gl_tran SET amount = '99.0' WHERE id = 6;"
+          " DELETE FROM gl_tran WHERE id = 2");
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(sqlRows("SELECT id, description FROM gl_tran ORDER BY id"),
+            (SqlRows{{"7", "posted meanwhile"}, {"8", "posted meanwhile"}}));
+  EXPECT_EQ(ui::rows(grid()).size(), 2u) << "the list shows what is left";
 }
 
 TEST_F(RemoveScreen, YesOnAnEmptyLedgerIsSilent) {

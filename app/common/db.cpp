@@ -2,17 +2,40 @@
 
 #include "dialogs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace db {
 namespace sql {
 constexpr const char *allAccounts = "SELECT id, ac_id, ac_name FROM chartac ORDER BY id";
 constexpr const char *accountsByName =
     "SELECT id, ac_id, ac_name FROM chartac WHERE ac_name LIKE ? ORDER BY id";
+// A commit deletes the rollback journal; EXTRA also syncs the folder after that delete, so a
+// confirmed change survives a power cut. FULL leaves the journal's name on the disk until the
+// system writes the folder back, and after a power cut before that the next opening rolls
+// the change back.
+constexpr const char *durableCommit = "PRAGMA synchronous = EXTRA";
 } // namespace sql
 
+namespace {
+constexpr const char *kFile = "brenvik.db";
+
+/// The ledger is private to its user: a missing file is made owner-only before SQLite opens
+/// it, since SQLite would make it readable by everyone. SQLite gives the journal beside it the
+/// same mode. A file that exists is left as it is, and a folder that refuses the new file is
+/// left for SQLite to report.
+void createPrivateIfMissing() {
+  const int fd = ::open(kFile, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    ::close(fd);
+}
+} // namespace
+
 SQLite::Database open() {
-  SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+  createPrivateIfMissing();
+  SQLite::Database conn(kFile, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+  conn.exec(sql::durableCommit);
   addDecimalSum(conn);
   return conn;
 }
@@ -97,6 +120,13 @@ std::string containsPattern(std::string_view text) {
 }
 
 std::string containsPattern(const QString &text) { return containsPattern(utf8(text)); }
+
+void bindValue(SQLite::Statement &stmt, int index, const std::optional<std::string> &value) {
+  if (value)
+    stmt.bind(index, *value);
+  else
+    stmt.bind(index); // NULL
+}
 
 Cell column(SQLite::Statement &stmt, int i) {
   const SQLite::Column c = stmt.getColumn(i);

@@ -21,8 +21,9 @@ namespace db {
 inline constexpr int kBusyTimeoutMs = 3000;
 
 /// A new read-write connection to brenvik.db in the working directory; a missing file is
-/// created empty (every query then reports the missing table). Its SQL knows decimal_sum().
-/// Throws SQLite::Exception.
+/// created empty and readable by its owner only (every query then reports the missing table).
+/// Every commit on it is on the disk before the commit returns, a power cut right after
+/// included. Its SQL knows decimal_sum(). Throws SQLite::Exception.
 SQLite::Database open();
 
 /// Adds to `conn` the aggregate decimal_sum(x): the exact sum of the values as
@@ -46,6 +47,9 @@ std::string containsPattern(const QString &text);
 
 /// UTF-8 bytes of a field's text, as bound to the database.
 inline std::string utf8(const QString &s) { return s.toStdString(); }
+
+/// Binds the text, or NULL for nullopt.
+void bindValue(SQLite::Statement &stmt, int index, const std::optional<std::string> &value);
 
 /// Steps `stmt` to its end and writes each result row into `sink`, NULL as nullopt. Rows
 /// written before a failure stay in the sink; the failure is rethrown.

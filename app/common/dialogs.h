@@ -15,6 +15,12 @@ inline const QString kSuccessTitle = QStringLiteral("Success");
 inline const QString kDeleteTitle = QStringLiteral("Delete");
 inline const QString kInfoTitle = QStringLiteral("Info");
 
+/// The refusal of an Update whose record was changed by another window or program since this
+/// window showed it; nothing is written and the form keeps what was typed.
+inline const QString kChangedElsewhere = QStringLiteral(
+    "This record was changed elsewhere since it was shown here, so nothing was saved. Show the "
+    "list again and pick the record before you change it.");
+
 /// What a save dialog offers.
 struct SaveRequest {
   QString title;         ///< window title; empty for the platform's own

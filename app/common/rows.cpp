@@ -22,9 +22,7 @@ void RecordTable::addRow(std::span<const Cell> cells) {
   rowEnd_.push_back(static_cast<std::uint32_t>(cellEnd_.size()));
 }
 
-std::size_t RecordTable::cellCount(std::size_t row) const {
-  return rowEnd_[row] - cellBegin(row);
-}
+std::size_t RecordTable::cellCount(std::size_t row) const { return rowEnd_[row] - cellBegin(row); }
 
 Cell RecordTable::cell(std::size_t row, std::size_t col) const {
   const std::size_t first = cellBegin(row);
@@ -35,6 +33,13 @@ Cell RecordTable::cell(std::size_t row, std::size_t col) const {
     return std::nullopt;
   const std::size_t begin = i == 0 ? 0 : cellEnd_[i - 1];
   return std::string_view(bytes_).substr(begin, cellEnd_[i] - begin);
+}
+
+std::optional<std::string> RecordTable::value(std::size_t row, std::size_t col) const {
+  if (row >= rowCount())
+    return std::nullopt;
+  const Cell c = cell(row, col);
+  return c ? std::optional<std::string>(std::string(*c)) : std::nullopt;
 }
 
 std::vector<std::string> RecordTable::rowTexts(std::size_t row) const {

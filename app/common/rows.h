@@ -37,6 +37,9 @@ public:
   std::size_t cellCount(std::size_t row) const;
   /// The cell's text; nullopt for NULL and for a column beyond the row's cells.
   Cell cell(std::size_t row, std::size_t col) const;
+  /// An owned copy of the cell's text; nullopt for NULL, for a column beyond the row's cells
+  /// and for a row beyond the last.
+  std::optional<std::string> value(std::size_t row, std::size_t col) const;
   /// The row's texts, NULL as the empty text.
   std::vector<std::string> rowTexts(std::size_t row) const;
   std::size_t byteCount() const { return bytes_.size(); }

@@ -66,4 +66,15 @@ inline void removeLinesAbove(long long above) {
   q.exec();
 }
 
+/// Times `post` once per iteration; what it posted is removed between iterations, untimed.
+template <typename Post> void timePostings(benchmark::State &state, Post post) {
+  const long long before = maxLineId();
+  for (auto _ : state) {
+    post();
+    state.PauseTiming();
+    removeLinesAbove(before);
+    state.ResumeTiming();
+  }
+}
+
 } // namespace bench
