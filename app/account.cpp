@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,10 +353,12 @@ QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
   buttons->addWidget(btn_show);
   inner->addLayout(buttons);
   AccountTable = new RecordGrid(QStringLiteral("AccountTable"),
-                                {{QStringLiteral("id"), QStringLiteral("ID"), 22},
-                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 66},
-                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 180}},
+                                {{QStringLiteral("id"), QStringLiteral("ID"), 24},
+                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 62},
+                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}},
                                 p);
+  // The names take the rest of the panel, so no sideways scrollbar covers the last row.
+  AccountTable->horizontalHeader()->setStretchLastSection(true);
   AccountTable->setAccessibleName(QStringLiteral("All Accounts"));
   inner->addWidget(AccountTable, 1);
   v->addLayout(inner, 1);

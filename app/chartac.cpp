@@ -191,7 +191,7 @@ chartacClass::chartacClass(QWidget *window) : QObject(window), window_(window) {
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
   auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 10);
+  layout->setContentsMargins(10, 6, 10, 16);
   layout->setSpacing(8);
   buildSearchBar();
   layout->addWidget(frame::titleBar(QStringLiteral("Chart of Account"), window));

@@ -502,23 +502,24 @@ void balanceSheet(const Period &period, RowSink &sink) {
 namespace {
 
 std::vector<GridColumn> trialBalanceColumns() {
-  return {{QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 110},
+  // The control accounts' rows hold their code and name in the first column.
+  return {{QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 190},
           {QStringLiteral("ac_name"), QStringLiteral("Name"), 190},
           {QStringLiteral("amount"), QStringLiteral("Amount"), 95}};
 }
 
 std::vector<GridColumn> incomeStatementColumns() {
-  return {{QStringLiteral("Account"), QStringLiteral("Account"), 250},
-          {QStringLiteral("Revenue"), QStringLiteral("Revenue"), 118},
-          {QStringLiteral("Expenses"), QStringLiteral("Expenses"), 118},
-          {QStringLiteral("Profit"), QStringLiteral("Profit"), 118}};
+  return {{QStringLiteral("Account"), QStringLiteral("Account"), 220},
+          {QStringLiteral("Revenue"), QStringLiteral("Revenue"), 108},
+          {QStringLiteral("Expenses"), QStringLiteral("Expenses"), 108},
+          {QStringLiteral("Profit"), QStringLiteral("Profit"), 108}};
 }
 
 std::vector<GridColumn> balanceSheetColumns() {
-  return {{QStringLiteral("Description"), QStringLiteral("Account"), 250},
-          {QStringLiteral("Assets"), QStringLiteral("Assets"), 118},
-          {QStringLiteral("Liabilities"), QStringLiteral("Liabilities"), 118},
-          {QStringLiteral("Total"), QStringLiteral("Total"), 118}};
+  return {{QStringLiteral("Description"), QStringLiteral("Account"), 220},
+          {QStringLiteral("Assets"), QStringLiteral("Assets"), 108},
+          {QStringLiteral("Liabilities"), QStringLiteral("Liabilities"), 108},
+          {QStringLiteral("Total"), QStringLiteral("Total"), 108}};
 }
 
 } // namespace
@@ -554,7 +555,7 @@ financereportClass::financereportClass(QWidget *window)
 
 QWidget *financereportClass::buildLeftPanel(QWidget *body) {
   auto *panel = new QWidget(body);
-  panel->setFixedWidth(420);
+  panel->setFixedWidth(500);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
@@ -622,6 +623,9 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
   status_label = new QLabel(panel);
   status_label->setObjectName(QStringLiteral("status_label"));
   status_label->setWordWrap(true);
+  // Two lines are kept for the status whatever it holds, so the buttons below it never move.
+  status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  status_label->setFixedHeight(2 * status_label->fontMetrics().lineSpacing() + 4);
   btn_save_incomestatement = form::button(QStringLiteral("btn_save_incomestatement"),
                                           QStringLiteral("Income Statement Save to Excel"), panel);
   btn_save_balancesheet = form::button(QStringLiteral("btn_save_balancesheet"),

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,9 +97,9 @@ void linesByDate(const QString &text, RowSink &sink) {
 namespace {
 
 std::vector<GridColumn> accountColumns() {
-  return {{QStringLiteral("id"), QStringLiteral("ID"), 28},
-          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 66},
-          {QStringLiteral("ac_name"), QStringLiteral("Name"), 186}};
+  return {{QStringLiteral("id"), QStringLiteral("ID"), 24},
+          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 62},
+          {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}};
 }
 
 std::vector<GridColumn> ledgerColumns() {
@@ -161,6 +162,8 @@ void ledgerClass::buildAccounts(QWidget *body) {
   v->addWidget(box);
 
   chartac_Table = new RecordGrid(QStringLiteral("chartac_Table"), accountColumns(), panel);
+  // The names take the rest of the panel, so no sideways scrollbar covers the last row.
+  chartac_Table->horizontalHeader()->setStretchLastSection(true);
   chartac_Table->setAccessibleName(QStringLiteral("All Accounts"));
   v->addWidget(chartac_Table, 1);
   body->layout()->addWidget(panel);

@@ -197,7 +197,7 @@ void showChoice(QComboBox *box, const QString &stored) {
 userClass::userClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 10);
+  layout->setContentsMargins(10, 6, 10, 16);
   layout->setSpacing(8);
   buildSearchBar();
   window->layout()->addWidget(frame::titleBar(QStringLiteral("User Details"), window));

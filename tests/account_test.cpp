@@ -936,3 +936,16 @@ TEST_F(JournalScreen, TwoScreensKeepTheirOwnSelection) {
   EXPECT_EQ(sqlRows("SELECT id FROM gl_tran"), (SqlRows{{"2"}}));
   EXPECT_EQ(ui::rows(otherLines).size(), 2u) << "one screen never refreshes another";
 }
+
+TEST(JournalLook, TheAccountPickerShowsEveryNameWithoutASidewaysScrollbar) {
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::ProgramLook look;
+  ui::Window w;
+  new accountClass(w.get());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto *picker = ui::find<RecordGrid>(w.get(), "AccountTable");
+  EXPECT_FALSE(ui::scrollsSideways(picker));
+  EXPECT_EQ(ui::cutCells(picker), std::vector<std::string>{});
+}

@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "frame.h"
+#include "grid.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
@@ -126,6 +127,21 @@ TEST_F(Dashboard, EveryButtonOpensANewWindowInItsForm) {
   ui::settle();
   for (const QPointer<QWidget> &w : windows)
     EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(Dashboard, PopUpGridsKeepAMarginAboveTheWindowsEdge) {
+  for (const char *button : {"btn_store", "btn_user", "btn_chartac", "btn_remove"}) {
+    SCOPED_TRACE(button);
+    ui::click(window.get(), QString::fromLatin1(button));
+    boxes.take();
+    QWidget *w = opened().last();
+    ui::settle();
+    for (RecordGrid *grid : w->findChildren<RecordGrid *>()) {
+      const QRect shown(grid->mapTo(w, QPoint(0, 0)), grid->size());
+      EXPECT_GE(w->height() - 1 - shown.bottom(), 16) << grid->objectName().toStdString();
+      EXPECT_GE(shown.left(), 10);
+    }
+  }
 }
 
 TEST_F(Dashboard, LogoutClosesTheDashboardAndWhatItOpenedOnly) {

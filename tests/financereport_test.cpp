@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -970,4 +971,28 @@ TEST_F(StatementScreen, EachSaveButtonWritesItsGridWithTheColumnIdentifiers) {
       ids << v.toString();
     EXPECT_EQ(ids, c.firstRow);
   }
+}
+
+TEST_F(StatementScreen, EveryFigureAndNameShowsWholeAndTheSaveButtonsStayPut) {
+  ui::ProgramLook look;
+  post({{"20240105", "1400", "Account Receivables", "1250.0"},
+        {"20240105", "4000", "Sales Income", "-1250.0"},
+        {"20240106", "2000", "Account Payables", "-480.25"},
+        {"20240106", "1500", "Property, Plant & Equipment", "480.25"}});
+  open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  for (RecordGrid *grid : {tb, is, bs}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    EXPECT_FALSE(ui::scrollsSideways(grid));
+    EXPECT_EQ(ui::cutCells(grid), std::vector<std::string>{});
+  }
+  // A status of two lines, a long saved path, leaves the buttons where they were.
+  auto *below = ui::find<QPushButton>(window.get(), "btn_save_incomestatement");
+  const QPoint before = below->mapTo(window.get(), QPoint(0, 0));
+  ui::find<QLabel>(window.get(), "status_label")
+      ->setText("File saved: /home/bookkeeper/Documents/Harbour Lane Trading/statements 2024/"
+                "trial balance.xlsx");
+  ui::settle();
+  EXPECT_EQ(below->mapTo(window.get(), QPoint(0, 0)), before);
 }

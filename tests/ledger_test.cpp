@@ -510,3 +510,16 @@ TEST(LedgerScreenNoDatabase, OpensAndReportsTheMissingTables) {
 }
 
 } // namespace
+
+TEST(LedgerLook, TheAccountPickerShowsEveryNameWithoutASidewaysScrollbar) {
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::ProgramLook look;
+  ui::Window w;
+  new ledgerClass(w.get());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto *picker = ui::find<RecordGrid>(w.get(), QStringLiteral("chartac_Table"));
+  EXPECT_FALSE(ui::scrollsSideways(picker));
+  EXPECT_EQ(ui::cutCells(picker), std::vector<std::string>{});
+}

@@ -3,6 +3,8 @@
 #include "style.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,26 @@ void settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::vector<std::string> cutCells(RecordGrid *grid) {
+  std::vector<std::string> cut;
+  const QFontMetrics metrics(grid->font());
+  // The cell's own padding and the grid line, at both sides.
+  constexpr int kPadding = 10;
+  for (int r = 0; r < grid->records()->rowCount(); ++r)
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+      const QString text = grid->records()->text(r, c);
+      if (metrics.horizontalAdvance(text) + kPadding > grid->columnWidth(c))
+        cut.push_back("row " + std::to_string(r) + ", column " + std::to_string(c) + ": " +
+                      text.toStdString());
+    }
+  return cut;
+}
+
+bool scrollsSideways(RecordGrid *grid) {
+  settle();
+  return grid->horizontalScrollBar()->maximum() > 0;
 }
 
 ProgramLook::ProgramLook() { qApp->setStyleSheet(style::application()); }
