@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome {
@@ -83,6 +85,37 @@ SqlRows everything() {
   return all;
 }
 
+/// What a folder holds after a run, as the next program to open its brenvik.db would find it.
+enum class Left { Nothing, Whole, Incomplete, Broken };
+
+Left inspect(const QString &folder) {
+  const QString file = QDir(folder).filePath(QStringLiteral("brenvik.db"));
+  if (!QFileInfo::exists(file))
+    return Left::Nothing;
+  std::string counts;
+  try {
+    // Read-write, as main and bookinit open it: a hot journal is rolled back first.
+    SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READWRITE);
+    if (db.execAndGet("PRAGMA integrity_check").getString() != "ok")
+      return Left::Broken;
+    try {
+      counts = db.execAndGet("SELECT (SELECT count(*) FROM storeinfo WHERE sid = 100) || '/' ||"
+                             " (SELECT count(*) FROM chartac) || '/' ||"
+                             " (SELECT count(*) FROM gl_tran) || '/' ||"
+                             " (SELECT count(*) FROM user WHERE uid IN (100, 101)"
+                             " AND pass LIKE '$argon2id$%') || '/' ||"
+                             " (SELECT count(*) FROM sqlite_master WHERE type = 'index'"
+                             " AND name LIKE 'gl_tran_%')")
+                   .getString();
+    } catch (const std::exception &) {
+      return Left::Incomplete; // a table is missing
+    }
+  } catch (const std::exception &) {
+    return Left::Broken;
+  }
+  return counts == "1/24/0/2/3" ? Left::Whole : Left::Incomplete;
+}
+
 const char *kUniqueness = "UNIQUE constraint failed: chartac.id";
 
 TEST(Bookinit, FirstRunCreatesAndSeedsSilently) {
@@ -127,6 +160,28 @@ TEST(Bookinit, FirstRunCreatesAndSeedsSilently) {
           "('1100')");
   EXPECT_EQ(sqlValue("SELECT max(id) FROM chartac"), "25");
   EXPECT_EQ(sqlValue("SELECT max(id) FROM gl_tran"), "1");
+}
+
+TEST(Bookinit, ANewLedgerIsPrivateAndAnEmptyFileCountsAsNone) {
+  // main leaves an empty brenvik.db behind when it is started before bookinit.
+  for (const bool emptyFile : {false, true}) {
+    SCOPED_TRACE(emptyFile ? "an empty brenvik.db" : "no brenvik.db");
+    TempWorkdir dir(TempWorkdir::Db::None);
+    if (emptyFile) {
+      QFile f(dir.file("brenvik.db"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const Outcome r = bookinit();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(inspect(dir.path()), Left::Whole);
+    struct stat st {};
+    ASSERT_EQ(::stat("brenvik.db", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u)
+        << "only its owner may read the ledger and its password hashes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("brenvik.db")});
+  }
 }
 
 TEST(Bookinit, ImmediateRerunFailsOnTheChartAndChangesNothing) {
@@ -206,37 +261,6 @@ TEST(Bookinit, AFileThatIsNoDatabaseIsReportedAndLeftAlone) {
   QFile f(dir.file("brenvik.db"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), junk);
-}
-
-/// What a folder holds after a run, as the next program to open its brenvik.db would find it.
-enum class Left { Nothing, Whole, Incomplete, Broken };
-
-Left inspect(const QString &folder) {
-  const QString file = QDir(folder).filePath(QStringLiteral("brenvik.db"));
-  if (!QFileInfo::exists(file))
-    return Left::Nothing;
-  std::string counts;
-  try {
-    // Read-write, as main and bookinit open it: a hot journal is rolled back first.
-    SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READWRITE);
-    if (db.execAndGet("PRAGMA integrity_check").getString() != "ok")
-      return Left::Broken;
-    try {
-      counts = db.execAndGet("SELECT (SELECT count(*) FROM storeinfo WHERE sid = 100) || '/' ||"
-                             " (SELECT count(*) FROM chartac) || '/' ||"
-                             " (SELECT count(*) FROM gl_tran) || '/' ||"
-                             " (SELECT count(*) FROM user WHERE uid IN (100, 101)"
-                             " AND pass LIKE '$argon2id$%') || '/' ||"
-                             " (SELECT count(*) FROM sqlite_master WHERE type = 'index'"
-                             " AND name LIKE 'gl_tran_%')")
-                   .getString();
-    } catch (const std::exception &) {
-      return Left::Incomplete; // a table is missing
-    }
-  } catch (const std::exception &) {
-    return Left::Broken;
-  }
-  return counts == "1/24/0/2/3" ? Left::Whole : Left::Incomplete;
 }
 
 /// Runs of bookinit on first runs in fresh folders, with the change counter preloaded
