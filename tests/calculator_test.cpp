@@ -6,17 +6,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(CalculatorEvaluate, ValidExpressions) {
   const struct {
     const char *expr;
     const char *result;
   } cases[] = {
-      {"7+8", "15"},       {"2+3*4", "14"},     {"8-2-1", "5"},     {"7*3", "21"},
-      {"7/2", "3.5"},      {"6/3", "2.0"},      {"1.5*2", "3.0"},   {"5--3", "8"},
-      {"2*-3", "-6"},      {"-5", "-5"},        {"--5", "5"},       {" 1 + 2 ", "3"},
-      {"5.+1", "6.0"},     {".5+.5", "1.0"},    {"0.1+0.2", "0.30000000000000004"},
-      {"10/4*2", "5.0"},   {"8/2/2", "2.0"},    {"1-2", "-1"},      {"007", "7"},
-      {"9223372036854775807", "9223372036854775807"}, {"21+4", "25"},
+      {"7+8", "15"},
+      {"2+3*4", "14"},
+      {"8-2-1", "5"},
+      {"7*3", "21"},
+      {"7/2", "3.5"},
+      {"6/3", "2.0"},
+      {"1.5*2", "3.0"},
+      {"5--3", "8"},
+      {"2*-3", "-6"},
+      {"-5", "-5"},
+      {"--5", "5"},
+      {" 1 + 2 ", "3"},
+      {"5.+1", "6.0"},
+      {".5+.5", "1.0"},
+      {"0.1+0.2", "0.30000000000000004"},
+      {"10/4*2", "5.0"},
+      {"8/2/2", "2.0"},
+      {"1-2", "-1"},
+      {"007", "7"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"21+4", "25"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
@@ -27,12 +44,32 @@ TEST(CalculatorEvaluate, ValidExpressions) {
 }
 
 TEST(CalculatorEvaluate, InvalidTextsAreLeftAlone) {
-  for (const char *bad : {"", "   ", "1/0", "1.0/0", "0/0", "2*(3+1)", "1+", "*2", "1..2",
-                          "1.2.3", "abc", "1e3", "+5", "1 2", "5*/2", ".", "9223372036854775808",
-                          "9223372036854775807+1", "1/0.0"}) {
+  for (const char *bad :
+       {"", "   ", "1/0", "1.0/0", "0/0", "2*(3+1)", "1+", "*2", "1..2", "1.2.3", "abc", "1e3",
+        "+5", "1 2", "5*/2", ".", "9223372036854775808", "9223372036854775807+1", "1/0.0"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(calc::evaluate(bad).has_value());
   }
+}
+
+TEST(CalculatorEvaluate, LongRunsOfUnaryMinusNeedNoDeepStack) {
+  // A recursive reading of the signs, one stack frame each, overflows the sanitizer build's
+  // stack at 32,766 of them and the release build's at about 600,000.
+  const struct {
+    std::size_t minuses;
+    const char *tail;
+    const char *result;
+  } cases[] = {
+      {32766, "1", "1"},    {32767, "1", "-1"},    {32766, "1.5", "1.5"},
+      {1000001, "1", "-1"}, {1000000, "2*3", "6"}, {3, "2.5", "-2.5"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.minuses) + " signs, then " + c.tail);
+    const auto r = calc::evaluate(std::string(c.minuses, '-') + c.tail);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, c.result);
+  }
+  EXPECT_FALSE(calc::evaluate(std::string(1000000, '-')).has_value()) << "signs and no number";
 }
 
 namespace {

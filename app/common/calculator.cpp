@@ -96,21 +96,17 @@ private:
     return lhs;
   }
 
+  // A run of signs is counted rather than recursed into, so that no length of it can exhaust
+  // the stack.
   std::optional<T> unary() {
-    if (peekOp('-', '-')) {
-      ++pos_;
-      auto v = unary();
-      if (!v)
-        return std::nullopt;
-      if constexpr (std::is_integral_v<T>) {
-        if (*v == INT64_MIN)
-          return std::nullopt;
-      }
-      return -*v;
-    }
+    bool negative = false;
+    for (; peekOp('-', '-'); ++pos_)
+      negative = !negative;
     if (pos_ >= t_.size() || t_[pos_].kind != Token::Number)
       return std::nullopt;
-    return number(t_[pos_++].text);
+    const std::optional<T> v = number(t_[pos_++].text);
+    // A whole number read from digits is never below zero, so its negative always exists.
+    return v && negative ? std::optional<T>(-*v) : v;
   }
 
   static std::optional<T> number(std::string_view text) {
@@ -131,10 +127,17 @@ private:
       T r = 0;
       bool overflow = false;
       switch (op) {
-      case '+': overflow = __builtin_add_overflow(a, b, &r); break;
-      case '-': overflow = __builtin_sub_overflow(a, b, &r); break;
-      case '*': overflow = __builtin_mul_overflow(a, b, &r); break;
-      default: return std::nullopt; // whole-number mode never holds "/"
+      case '+':
+        overflow = __builtin_add_overflow(a, b, &r);
+        break;
+      case '-':
+        overflow = __builtin_sub_overflow(a, b, &r);
+        break;
+      case '*':
+        overflow = __builtin_mul_overflow(a, b, &r);
+        break;
+      default:
+        return std::nullopt; // whole-number mode never holds "/"
       }
       if (overflow)
         return std::nullopt;
@@ -142,9 +145,15 @@ private:
     } else {
       double r = 0;
       switch (op) {
-      case '+': r = a + b; break;
-      case '-': r = a - b; break;
-      case '*': r = a * b; break;
+      case '+':
+        r = a + b;
+        break;
+      case '-':
+        r = a - b;
+        break;
+      case '*':
+        r = a * b;
+        break;
       default:
         if (b == 0)
           return std::nullopt;
@@ -205,8 +214,8 @@ CalculatorPad::CalculatorPad(Size size, QWidget *parent) : QWidget(parent) {
   auto *grid = new QGridLayout;
   grid->setSpacing(2);
   outer->addLayout(grid);
-  const char *labels[4][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"},
-                              {"0", nullptr, "+", "="}};
+  const char *labels[4][4] = {
+      {"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"}, {"0", nullptr, "+", "="}};
   auto makeKey = [&](const QString &text, int w, int h) {
     auto *b = new QPushButton(text, this);
     b->setObjectName(QStringLiteral("key_") + text);
