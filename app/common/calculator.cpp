@@ -127,17 +127,10 @@ private:
       T r = 0;
       bool overflow = false;
       switch (op) {
-      case '+':
-        overflow = __builtin_add_overflow(a, b, &r);
-        break;
-      case '-':
-        overflow = __builtin_sub_overflow(a, b, &r);
-        break;
-      case '*':
-        overflow = __builtin_mul_overflow(a, b, &r);
-        break;
-      default:
-        return std::nullopt; // whole-number mode never holds "/"
+      case '+': overflow = __builtin_add_overflow(a, b, &r); break;
+      case '-': overflow = __builtin_sub_overflow(a, b, &r); break;
+      case '*': overflow = __builtin_mul_overflow(a, b, &r); break;
+      default: return std::nullopt; // whole-number mode never holds "/"
       }
       if (overflow)
         return std::nullopt;
@@ -145,15 +138,9 @@ private:
     } else {
       double r = 0;
       switch (op) {
-      case '+':
-        r = a + b;
-        break;
-      case '-':
-        r = a - b;
-        break;
-      case '*':
-        r = a * b;
-        break;
+      case '+': r = a + b; break;
+      case '-': r = a - b; break;
+      case '*': r = a * b; break;
       default:
         if (b == 0)
           return std::nullopt;
@@ -214,8 +201,8 @@ CalculatorPad::CalculatorPad(Size size, QWidget *parent) : QWidget(parent) {
   auto *grid = new QGridLayout;
   grid->setSpacing(2);
   outer->addLayout(grid);
-  const char *labels[4][4] = {
-      {"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"}, {"0", nullptr, "+", "="}};
+  const char *labels[4][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"},
+                              {"0", nullptr, "+", "="}};
   auto makeKey = [&](const QString &text, int w, int h) {
     auto *b = new QPushButton(text, this);
     b->setObjectName(QStringLiteral("key_") + text);
