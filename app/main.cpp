@@ -28,7 +28,7 @@
 
 namespace sql {
 constexpr const char *findUser = "SELECT uid, pass, utype, status FROM user WHERE uid = ?";
-constexpr const char *upgradePassword = "UPDATE user SET pass = ? WHERE uid = ?";
+constexpr const char *upgradePassword = "UPDATE user SET pass = ? WHERE uid = ? AND pass = ?";
 } // namespace sql
 
 namespace {
@@ -57,14 +57,6 @@ std::optional<UserRow> findUser(const QString &employeeId) {
   return row;
 }
 
-void storeHashedPassword(long long uid, const QString &typed) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::upgradePassword);
-  q.bind(1, password::hash(db::utf8(typed)));
-  q.bind(2, static_cast<int64_t>(uid));
-  q.exec();
-}
-
 QFrame *whitePanel(QWidget *parent) {
   auto *panel = new QFrame(parent);
   panel->setObjectName(QStringLiteral("panel"));
@@ -74,6 +66,26 @@ QFrame *whitePanel(QWidget *parent) {
 }
 
 } // namespace
+
+namespace login {
+
+void upgradeStoredForm(long long uid, const std::string &was, const QString &typed) {
+  // Only while the row still holds what the login read: an administrator may have set a new
+  // password during the hashing, and that one stays. A ledger that cannot be written (read-only,
+  // locked) still lets the user in; the next login tries again.
+  try {
+    const std::string stored = password::hash(db::utf8(typed));
+    SQLite::Database conn = db::open();
+    SQLite::Statement q(conn, sql::upgradePassword);
+    q.bind(1, stored);
+    q.bind(2, static_cast<int64_t>(uid));
+    q.bind(3, was);
+    q.exec();
+  } catch (const std::exception &) {
+  }
+}
+
+} // namespace login
 
 Login_System::Login_System(QWidget *root) : QObject(root), root_(root) {
   root->setWindowTitle(QStringLiteral("Login System"));
@@ -198,11 +210,13 @@ Login_System::Verdict Login_System::check() {
     BusyCursor busy; // hashing takes a noticeable moment
     try {
       const std::optional<UserRow> user = findUser(id);
-      if (user && user->status == "Active" && user->pass &&
-          password::verify(db::utf8(typed), *user->pass)) {
-        // A plain password left by an earlier version is replaced by its stored form at once.
-        if (!password::isStoredForm(*user->pass))
-          storeHashedPassword(user->uid, typed);
+      const password::Match match = user && user->status == "Active" && user->pass
+                                        ? password::check(db::utf8(typed), *user->pass)
+                                        : password::Match::No;
+      if (match != password::Match::No) {
+        // A plain password left by an earlier version, or an older hash, is replaced at once.
+        if (match == password::Match::YesRehash)
+          login::upgradeStoredForm(user->uid, *user->pass, typed);
         verdict = user->utype == "Admin" ? Verdict::Admin : Verdict::Other;
       } else {
         failure = QStringLiteral("Invalid USERNAME / PASSWORD");

@@ -90,27 +90,31 @@ bool isValidInitialPassword(std::string_view text) {
 
 void createStoreinfo(SQLite::Database &db) { db.exec(sql::createStoreinfo); }
 void createChartac(SQLite::Database &db) { db.exec(sql::createChartac); }
-void createGlTran(SQLite::Database &db) {
-  db.exec(sql::createGlTran);
-  // The indexes only speed reads up. A gl_tran made by someone else without the indexed columns
-  // must not stop the seeding of the users, so their failure is ignored.
+namespace {
+
+void createGlTranIndexes(SQLite::Database &db, bool guarded) {
   for (const char *index : {sql::createGlTranDateIndex, sql::createGlTranAccountIndex,
                             sql::createGlTranUnclearedIndex}) {
+    if (!guarded) {
+      db.exec(index);
+      continue;
+    }
     try {
       db.exec(index);
     } catch (const std::exception &) {
     }
   }
 }
-void createUser(SQLite::Database &db) { db.exec(sql::createUser); }
 
-void seedStoreGuarded(SQLite::Database &db) {
-  try {
-    db.exec(sql::insertStore);
-  } catch (const std::exception &) {
-    // Normally store 100 is there already; an existing store is never changed.
-  }
+} // namespace
+
+void createGlTran(SQLite::Database &db) {
+  db.exec(sql::createGlTran);
+  // The indexes only speed reads up. A gl_tran made by someone else without the indexed columns
+  // must not stop the seeding of the users, so their failure is ignored.
+  createGlTranIndexes(db, true);
 }
+void createUser(SQLite::Database &db) { db.exec(sql::createUser); }
 
 void seedChart(SQLite::Database &db) {
   SQLite::Transaction tx(db);
@@ -127,29 +131,52 @@ void seedChart(SQLite::Database &db) {
   tx.commit();
 }
 
-void seedUserGuarded(SQLite::Database &db, int uid, const char *name, const char *utype,
-                     std::string_view initialPassword) {
-  try {
-    SQLite::Statement insert(db, sql::insertUser);
-    insert.bind(1, uid);
-    insert.bind(2, name);
-    insert.bind(3, password::hash(initialPassword));
-    insert.bind(4, utype);
-    insert.exec();
-  } catch (const std::exception &) {
-    // Normally the user is there already; an existing user is never changed.
-  }
+namespace {
+
+void seedStore(SQLite::Database &db) { db.exec(sql::insertStore); }
+
+void seedUser(SQLite::Database &db, int uid, const char *name, const char *utype,
+              std::string_view initialPassword) {
+  SQLite::Statement insert(db, sql::insertUser);
+  insert.bind(1, uid);
+  insert.bind(2, name);
+  insert.bind(3, password::hash(initialPassword));
+  insert.bind(4, utype);
+  insert.exec();
 }
 
-void initialise(SQLite::Database &db, std::string_view initialPassword) {
+/// The eight steps; `guarded` lets the store and user inserts and the indexes fail silently.
+void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded) {
+  const auto guard = [guarded](auto &&insert) {
+    if (!guarded) {
+      insert();
+      return;
+    }
+    try {
+      insert();
+    } catch (const std::exception &) {
+      // Normally the row is there already; an existing store or user is never changed.
+    }
+  };
   createStoreinfo(db);
-  seedStoreGuarded(db);
+  guard([&] { seedStore(db); });
   createChartac(db);
   seedChart(db);
-  createGlTran(db);
+  db.exec(sql::createGlTran);
+  createGlTranIndexes(db, guarded);
   createUser(db);
-  seedUserGuarded(db, 100, "Admin", "Admin", initialPassword);
-  seedUserGuarded(db, 101, "Employee", "Employee", initialPassword);
+  guard([&] { seedUser(db, 100, "Admin", "Admin", initialPassword); });
+  guard([&] { seedUser(db, 101, "Employee", "Employee", initialPassword); });
+}
+
+} // namespace
+
+void initialise(SQLite::Database &db, std::string_view initialPassword) {
+  steps(db, initialPassword, true);
+}
+
+void initialiseNew(SQLite::Database &db, std::string_view initialPassword) {
+  steps(db, initialPassword, false);
 }
 
 } // namespace schema

@@ -32,17 +32,14 @@ void createChartac(SQLite::Database &db);
 void createGlTran(SQLite::Database &db);
 void createUser(SQLite::Database &db);
 
-/// Inserts store 100 ("My Store"); any failure (normally: row 100 exists) is ignored.
-void seedStoreGuarded(SQLite::Database &db);
 /// Inserts the 24 chart rows in one transaction. Throws SQLite::Exception, after rolling the
 /// whole chart back, when any key is taken.
 void seedChart(SQLite::Database &db);
-/// Inserts one user with the stored form of `initialPassword`; any failure is ignored.
-void seedUserGuarded(SQLite::Database &db, int uid, const char *name, const char *utype,
-                     std::string_view initialPassword);
-
 /// The eight steps of bookinit on an open connection. Throws on the first unguarded failure;
 /// what earlier steps committed stays.
 void initialise(SQLite::Database &db, std::string_view initialPassword);
+/// The same eight steps on a file known to be empty, where no insert can meet an existing row:
+/// every failure throws, so that a ledger without its store or users is never taken for done.
+void initialiseNew(SQLite::Database &db, std::string_view initialPassword);
 
 } // namespace schema

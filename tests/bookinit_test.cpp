@@ -2,15 +2,27 @@
 #include "password.h"
 #include "workdir.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,21 +30,41 @@ struct Outcome {
   int exitCode = -1;
   QString out;
   QString err;
+  bool killed = false;
 };
 
-/// Runs bookinit in the working directory, with BOOKINIT_PASSWORD set when `password` is given.
-Outcome bookinit(const char *password = nullptr) {
-  QProcess p;
+/// Starts bookinit in `folder` (default: the working directory), with BOOKINIT_PASSWORD set when
+/// `password` is given and the variables of `extra` added.
+void start(QProcess &p, const char *password = nullptr, const QString &folder = QString(),
+           const QProcessEnvironment &extra = QProcessEnvironment()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("BOOKINIT_PASSWORD"));
   if (password)
     env.insert(QStringLiteral("BOOKINIT_PASSWORD"), QString::fromUtf8(password));
+  env.insert(extra);
   p.setProcessEnvironment(env);
+  if (!folder.isEmpty())
+    p.setWorkingDirectory(folder);
   p.start(binDir() + QStringLiteral("/bookinit"), {});
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+}
+
+Outcome finish(QProcess &p) {
+  if (!p.waitForFinished(60000))
     return {};
+  if (p.exitStatus() != QProcess::NormalExit) {
+    Outcome killed;
+    killed.killed = true;
+    return killed;
+  }
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
           QString::fromUtf8(p.readAllStandardError())};
+}
+
+/// Runs bookinit in the working directory, with BOOKINIT_PASSWORD set when `password` is given.
+Outcome bookinit(const char *password = nullptr) {
+  QProcess p;
+  start(p, password);
+  return finish(p);
 }
 
 int count(const char *table) { return std::stoi(sqlValue(std::string("SELECT count(*) FROM ") + table)); }
@@ -49,6 +81,37 @@ SqlRows everything() {
     all.insert(all.end(), rows.begin(), rows.end());
   }
   return all;
+}
+
+/// What a folder holds after a run, as the next program to open its brenvik.db would find it.
+enum class Left { Nothing, Whole, Incomplete, Broken };
+
+Left inspect(const QString &folder) {
+  const QString file = QDir(folder).filePath(QStringLiteral("brenvik.db"));
+  if (!QFileInfo::exists(file))
+    return Left::Nothing;
+  std::string counts;
+  try {
+    // Read-write, as main and bookinit open it: a hot journal is rolled back first.
+    SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READWRITE);
+    if (db.execAndGet("PRAGMA integrity_check").getString() != "ok")
+      return Left::Broken;
+    try {
+      counts = db.execAndGet("SELECT (SELECT count(*) FROM storeinfo WHERE sid = 100) || '/' ||"
+                             " (SELECT count(*) FROM chartac) || '/' ||"
+                             " (SELECT count(*) FROM gl_tran) || '/' ||"
+                             " (SELECT count(*) FROM user WHERE uid IN (100, 101)"
+                             " AND pass LIKE '$argon2id$%') || '/' ||"
+                             " (SELECT count(*) FROM sqlite_master WHERE type = 'index'"
+                             " AND name LIKE 'gl_tran_%')")
+                   .getString();
+    } catch (const std::exception &) {
+      return Left::Incomplete; // a table is missing
+    }
+  } catch (const std::exception &) {
+    return Left::Broken;
+  }
+  return counts == "1/24/0/2/3" ? Left::Whole : Left::Incomplete;
 }
 
 const char *kUniqueness = "UNIQUE constraint failed: chartac.id";
@@ -94,6 +157,28 @@ TEST(Bookinit, FirstRunCreatesAndSeedsSilently) {
           "('1100')");
   EXPECT_EQ(sqlValue("SELECT max(id) FROM chartac"), "25");
   EXPECT_EQ(sqlValue("SELECT max(id) FROM gl_tran"), "1");
+}
+
+TEST(Bookinit, ANewLedgerIsPrivateAndAnEmptyFileCountsAsNone) {
+  // main leaves an empty brenvik.db behind when it is started before bookinit.
+  for (const bool emptyFile : {false, true}) {
+    SCOPED_TRACE(emptyFile ? "an empty brenvik.db" : "no brenvik.db");
+    TempWorkdir dir(TempWorkdir::Db::None);
+    if (emptyFile) {
+      QFile f(dir.file("brenvik.db"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const Outcome r = bookinit();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(inspect(dir.path()), Left::Whole);
+    struct stat st {};
+    ASSERT_EQ(::stat("brenvik.db", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u)
+        << "only its owner may read the ledger and its password hashes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("brenvik.db")});
+  }
 }
 
 TEST(Bookinit, ImmediateRerunFailsOnTheChartAndChangesNothing) {
@@ -173,6 +258,126 @@ TEST(Bookinit, AFileThatIsNoDatabaseIsReportedAndLeftAlone) {
   QFile f(dir.file("brenvik.db"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), junk);
+}
+
+/// Runs of bookinit on first runs in fresh folders, with the change counter preloaded
+/// (tests/support/kill_at_io.c), several at a time.
+class Interrupted : public ::testing::Test {
+protected:
+  struct Run {
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    Outcome outcome;
+  };
+
+  /// The environment that preloads the counter with one setting.
+  static QProcessEnvironment counter(const char *name, const QString &value) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BRENVIK_KILL_AT_IO));
+    // The sanitizer runtime wants to come first in the library list; the counter comes first.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    env.insert(QString::fromLatin1(name), value);
+    return env;
+  }
+
+  /// How many changes to the file system a whole first run makes.
+  static int changesOfAFirstRun() {
+    QTemporaryDir dir;
+    const QString count = dir.filePath(QStringLiteral("count"));
+    QProcess p;
+    start(p, nullptr, dir.path(), counter("BRENVIK_COUNT_FILE", count));
+    EXPECT_EQ(finish(p).exitCode, 0);
+    QFile f(count);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+  }
+
+  /// Runs bookinit in each run's folder, with `env(k)` for the k-th run (from 1) when given.
+  static void runAll(std::vector<Run> &runs,
+                     const std::function<QProcessEnvironment(int)> &env = nullptr) {
+    constexpr std::size_t kAtOnce = 8;
+    for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
+      const std::size_t end = std::min(runs.size(), first + kAtOnce);
+      std::vector<std::unique_ptr<QProcess>> batch;
+      for (std::size_t i = first; i < end; ++i) {
+        batch.push_back(std::make_unique<QProcess>());
+        start(*batch.back(), nullptr, runs[i].dir->path(),
+              env ? env(int(i) + 1) : QProcessEnvironment());
+      }
+      for (std::size_t i = first; i < end; ++i)
+        runs[i].outcome = finish(*batch[i - first]);
+    }
+  }
+
+  /// Files in the run's folder other than brenvik.db.
+  static int scratchFiles(const Run &run) {
+    const QStringList files = QDir(run.dir->path()).entryList(QDir::Files | QDir::Hidden);
+    return int(files.size() - files.contains(QStringLiteral("brenvik.db")));
+  }
+};
+
+TEST_F(Interrupted, AFirstRunKilledAtAnyChangeLeavesNoLedgerOrAWholeOne) {
+  const int changes = changesOfAFirstRun();
+  ASSERT_GT(changes, 0);
+  std::vector<Run> runs(changes);
+  runAll(runs, [](int k) { return counter("BRENVIK_KILL_AT", QString::number(k)); });
+  std::map<Left, int> left;
+  int scratch = 0;
+  std::vector<Left> found;
+  for (const Run &run : runs) {
+    EXPECT_TRUE(run.outcome.killed);
+    scratch += scratchFiles(run) > 0;
+    found.push_back(inspect(run.dir->path()));
+    ++left[found.back()];
+  }
+  runAll(runs); // once more, uninterrupted, on what each killed run left
+  int completed = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("killed before change " + std::to_string(i + 1));
+    if (found[i] == Left::Nothing) {
+      EXPECT_EQ(runs[i].outcome.exitCode, 0) << runs[i].outcome.err.toStdString();
+    }
+    completed += inspect(runs[i].dir->path()) == Left::Whole;
+  }
+  std::printf(
+      "[ figures  ] first run killed before each of its %d changes to the file system: "
+      "%d left no ledger, %d a whole one, %d one that passes the integrity check but "
+      "lacks tables, indexes or seed rows, %d a broken one; %d left other files beside it; after "
+      "%d of %d a second run had made or kept a whole ledger\n",
+      changes, left[Left::Nothing], left[Left::Whole], left[Left::Incomplete], left[Left::Broken],
+      scratch, completed, changes);
+  EXPECT_EQ(left[Left::Incomplete], 0);
+  EXPECT_EQ(left[Left::Broken], 0);
+  EXPECT_EQ(completed, changes);
+}
+
+TEST_F(Interrupted, AFirstRunMeetingAnIoErrorAtAnyChangeStopsWithNoLedgerOrEndsWithAWholeOne) {
+  const int changes = changesOfAFirstRun();
+  ASSERT_GT(changes, 0);
+  std::vector<Run> runs(changes);
+  runAll(runs, [](int k) { return counter("BRENVIK_FAIL_AT", QString::number(k)); });
+  int whole = 0, stopped = 0, other = 0, scratch = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("error at change " + std::to_string(i + 1));
+    const Outcome &r = runs[i].outcome;
+    const Left found = inspect(runs[i].dir->path());
+    scratch += scratchFiles(runs[i]) > 0;
+    if (r.exitCode == 0 && found == Left::Whole) {
+      ++whole;
+    } else if (r.exitCode != 0 && !r.killed && found == Left::Nothing) {
+      ++stopped;
+      EXPECT_FALSE(r.err.trimmed().isEmpty()) << "stopped without saying why";
+    } else {
+      ++other;
+      ADD_FAILURE() << "exit " << r.exitCode << ", ledger " << int(found) << ": "
+                    << r.err.toStdString();
+    }
+  }
+  std::printf("[ figures  ] first run with an I/O error at one of its %d changes to the file "
+              "system: %d stopped with a message and no ledger, %d went on to a whole ledger, "
+              "%d left a ledger that is not whole or reported success wrongly; %d left other "
+              "files beside it\n",
+              changes, stopped, whole, other, scratch);
+  EXPECT_EQ(other, 0);
 }
 
 } // namespace

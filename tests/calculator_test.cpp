@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(CalculatorEvaluate, ValidExpressions) {
   const struct {
     const char *expr;
@@ -72,6 +74,26 @@ TEST(CalculatorEvaluate, InvalidTextsAreLeftAlone) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(calc::evaluate(bad).has_value());
   }
+}
+
+TEST(CalculatorEvaluate, LongRunsOfUnaryMinusNeedNoDeepStack) {
+  // A recursive reading of the signs, one stack frame each, overflows the sanitizer build's
+  // stack at 32,766 of them and the release build's at about 600,000.
+  const struct {
+    std::size_t minuses;
+    const char *tail;
+    const char *result;
+  } cases[] = {
+      {32766, "1", "1"},    {32767, "1", "-1"},    {32766, "1.5", "1.5"},
+      {1000001, "1", "-1"}, {1000000, "2*3", "6"}, {3, "2.5", "-2.5"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.minuses) + " signs, then " + c.tail);
+    const auto r = calc::evaluate(std::string(c.minuses, '-') + c.tail);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, c.result);
+  }
+  EXPECT_FALSE(calc::evaluate(std::string(1000000, '-')).has_value()) << "signs and no number";
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +24,19 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +113,8 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
   model.addRow({"20240301", "100", "1e+22", " 1.0"});
   model.addRow({"-0.0", "0.30000000000000004", "770.0", "12.50"});
   model.addRow({"only"});
+  using namespace std::string_view_literals;
+  model.addRow({"a\0b"sv, "x\x01y"sv, "\0"sv});
   const QString path = dir.file(QStringLiteral("book.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -114,6 +129,9 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
       // 17 significant digits would not survive the writer's 16, so that value stays text.
       {"s:-0.0", "s:0.30000000000000004", "n:770.0", "s:12.50"},
       {"s:only"},
+      // A NUL gets the sheet's escape, as the writer gives every other control character,
+      // instead of ending the text.
+      {"s:a_x0000_b", "s:x_x0001_y", "s:_x0000_"},
   };
   EXPECT_EQ(s.rows, expected);
   EXPECT_EQ(s.styled, 0);
@@ -264,27 +282,213 @@ TEST_F(SaveTest, CancelShowsTheMessageAndASaveAfterItSetsTheStatus) {
   EXPECT_EQ(readBack(path).rows.at(1), (SheetRow{"s:1100", "s:Cash on Hand", "n:250.0"}));
 }
 
-TEST_F(SaveTest, WriteFailureGoesToStandardErrorOnly) {
-  status->setText(QStringLiteral("File saved: /earlier.xlsx"));
-  model.addRow({"1100"});
-  const QString path = dir.file(QStringLiteral("no such folder/book.xlsx"));
-  dialogs.answerSave(path);
-  testing::internal::CaptureStderr();
-  save_treeview_to_excel(&grid, window.get(), status);
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(dialogs.take().size(), 1u); // the save dialog, and no box after it
-  EXPECT_NE(err.find(path.toStdString()), std::string::npos) << err;
-  EXPECT_NE(err.find("Error creating output xlsx file"), std::string::npos) << err;
-  EXPECT_EQ(status->text(), "File saved: /earlier.xlsx");
-  EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor outlived the failure";
+/// A small tmpfs mounted on a fresh folder, where the test may mount one (root or
+/// CAP_SYS_ADMIN); unmounted again at the end.
+class Tmpfs {
+public:
+  explicit Tmpfs(const QString &point) : point_(QFile::encodeName(point).toStdString()) {
+    QDir().mkpath(point);
+    mounted_ =
+        ::mount("tmpfs", point_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_)
+      ::umount2(point_.c_str(), MNT_DETACH);
+  }
+  Tmpfs(const Tmpfs &) = delete;
+  Tmpfs &operator=(const Tmpfs &) = delete;
+  bool mounted() const { return mounted_; }
+  bool readOnly() {
+    return ::mount(nullptr, point_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  /// Fills every free byte.
+  void fill() {
+    const int fd = ::open((point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    static const std::vector<char> chunk(4096, 'f');
+    for (std::size_t n : {chunk.size(), std::size_t{1}})
+      while (::write(fd, chunk.data(), n) > 0) {
+      }
+    ::close(fd);
+  }
+
+private:
+  std::string point_;
+  bool mounted_ = false;
+};
+
+/// While it lives, no file of this process may grow beyond `bytes`: a longer write fails with
+/// EFBIG ("File too large"), as on a disk with a quota, without needing root.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit previous_{};
+  void (*handler_)(int) = nullptr;
+};
+
+/// Rows that do not compress to nothing, so that a workbook of them needs some room.
+void manyRows(RecordModel &model) {
+  for (unsigned i = 0; i < 20000; ++i) {
+    const std::string text = std::to_string(i * 2654435761u) + " " + std::to_string(i);
+    model.addRow({text, text});
+  }
+}
+
+TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
+  const bool root = ::geteuid() == 0;
+  std::optional<Tmpfs> disk;
+  const auto mounted = [&](const char *folder) {
+    return [&, folder] {
+      // Root ignores permissions, and only root may mount: each fault is made the one way.
+      if (!root)
+        return false;
+      disk.emplace(dir.file(QString::fromLatin1(folder)));
+      return disk->mounted();
+    };
+  };
+  const auto always = [] { return true; };
+  std::optional<FileSizeLimit> limit;
+  const QString blocked = dir.file(QStringLiteral("blocked"));
+  const struct {
+    const char *what;
+    QString path;
+    const char *reason;
+    std::function<bool()> place; // makes the folder; false: this fault cannot be made here
+    std::function<bool()> fault; // after the earlier file is saved
+  } cases[] = {
+      {"a folder that does not exist", dir.file(QStringLiteral("no such folder/book.xlsx")),
+       "No such file or directory", always, always},
+      {"a text longer than a cell holds", dir.file(QStringLiteral("long.xlsx")), "32,767", always,
+       [&] {
+         model.addRow({std::string(32768, 'a')});
+         return true;
+       }},
+      {"a read-only folder", blocked + QStringLiteral("/book.xlsx"), "Permission denied",
+       [&] { return !root && QDir().mkpath(blocked); },
+       [&] { return QFile::setPermissions(blocked, QFile::ReadOwner | QFile::ExeOwner); }},
+      {"a read-only mount", dir.file(QStringLiteral("ro/book.xlsx")), "Read-only file system",
+       mounted("ro"), [&] { return disk->readOnly(); }},
+      {"a full disk", dir.file(QStringLiteral("full/book.xlsx")), "No space left on device",
+       mounted("full"),
+       [&] {
+         manyRows(model);
+         disk->fill();
+         return true;
+       }},
+      // The writer's scratch file of the sheet is cut short at the limit; the workbook is read
+      // back before it takes the name.
+      {"a file size limit", dir.file(QStringLiteral("quota.xlsx")), "came out cut short", always,
+       [&] {
+         manyRows(model);
+         limit.emplace(64 * 1024);
+         return true;
+       }},
+  };
+  int tried = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    model.clear();
+    disk.reset();
+    if (!c.place())
+      continue;
+    const QString folder = QFileInfo(c.path).path();
+    model.addRow({"earlier"});
+    if (QDir(folder).exists())
+      exporter::writeWorkbook(model, c.path.toStdString());
+    const QByteArray earlier = fileBytes(c.path);
+    ASSERT_TRUE(c.fault());
+    ++tried;
+    const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+
+    status->setText(QStringLiteral("File saved: /earlier.xlsx"));
+    dialogs.answerSave(c.path);
+    save_treeview_to_excel(&grid, window.get(), status);
+    limit.reset();
+    const std::vector<Box> boxes = dialogs.take();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].kind, "error");
+    EXPECT_EQ(boxes[1].window, window.get());
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Error due to : ")));
+    EXPECT_TRUE(boxes[1].text.contains(QLatin1String(c.reason))) << boxes[1].text.toStdString();
+    EXPECT_EQ(status->text(), QString()) << "no earlier success is shown for this one";
+    EXPECT_EQ(fileBytes(c.path), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), files)
+        << "a temporary file was left";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor outlived the failure";
+    QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  disk.reset();
+  std::printf("[ figures  ] save to Excel: %d of %zu kinds of failure made here (mounts need "
+              "root, permissions a user other than root)\n",
+              tried, std::size(cases));
+  EXPECT_GE(tried, 3);
 
   // Still usable: the next save works.
+  model.clear();
+  model.addRow({"1100"});
   const QString good = dir.file(QStringLiteral("good.xlsx"));
   dialogs.answerSave(good);
   save_treeview_to_excel(&grid, window.get(), status);
   dialogs.take();
   EXPECT_EQ(status->text(), "File saved: " + good);
+}
+
+TEST_F(SaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissions) {
+  ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("reports"))));
+  const QString target = dir.file(QStringLiteral("reports/year.xlsx"));
+  const QString link = dir.file(QStringLiteral("year.xlsx"));
+  model.addRow({"earlier"});
+  exporter::writeWorkbook(model, target.toStdString());
+  ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                QFile::WriteUser | QFile::ReadGroup));
+  ASSERT_EQ(::symlink("reports/year.xlsx", QFile::encodeName(link).constData()), 0);
+  const QByteArray earlier = fileBytes(target);
+
+  // A save through the link that fails part-way leaves the file it leads to as it was.
+  manyRows(model);
+  {
+    FileSizeLimit limit(64 * 1024);
+    dialogs.answerSave(link);
+    save_treeview_to_excel(&grid, window.get(), status);
+  }
+  ASSERT_EQ(dialogs.take().size(), 2u);
+  EXPECT_EQ(fileBytes(target), earlier);
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+
+  model.clear();
+  model.addRow({"1200", "Cash at Bank", "75.5"});
+  dialogs.answerSave(link);
+  save_treeview_to_excel(&grid, window.get(), status);
+  ASSERT_EQ(dialogs.take().size(), 1u);
+  EXPECT_EQ(status->text(), "File saved: " + link);
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), target) << "the link is kept";
+  EXPECT_EQ(readBack(target).rows.at(1), (SheetRow{"s:1200", "s:Cash at Bank", "n:75.5"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(QDir(dir.file(QStringLiteral("reports"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("year.xlsx")});
+
+  // A new file gets what any new file gets here, not the temporary file's private mode.
+  const QString fresh = dir.file(QStringLiteral("fresh.xlsx"));
+  exporter::writeWorkbook(model, fresh.toStdString());
+  QFile plain(dir.file(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  EXPECT_EQ(QFile::permissions(fresh), plain.permissions());
 }
 
 // The real Qt dialog: its title, file type and the suffix it adds to a bare name.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 namespace {
 
 const QString kJournal = QStringLiteral("Brenvik Account");
@@ -194,6 +196,45 @@ TEST_F(Login, PlainPasswordFromAnOlderFileIsUpgradedAtTheFirstLogin) {
   ui::click(root.get(), QStringLiteral("btn_login"));
   boxes.expectOne(QStringLiteral("Error"), kInvalid);
   EXPECT_EQ(screens(), (QStringList{kJournal, kJournal}));
+}
+
+TEST_F(Login, APasswordSetWhileTheLoginHashedIsKept) {
+  // The login read the plain "old pw"; before its upgrade is written, the administrator sets a
+  // new password on the User screen.
+  sqlExec("UPDATE user SET pass = 'old pw' WHERE uid = 101");
+  const std::string setMeanwhile = password::hash("n3w pw");
+  sqlExec("UPDATE user SET pass = '" + setMeanwhile + "' WHERE uid = 101");
+  login::upgradeStoredForm(101, "old pw", QStringLiteral("old pw"));
+  EXPECT_EQ(sqlValue("SELECT pass FROM user WHERE uid = 101"), setMeanwhile);
+}
+
+TEST_F(Login, ALegacyUserLogsInWhenTheUpgradeCannotBeWritten) {
+  sqlExec("UPDATE user SET pass = 'old pw' WHERE uid = 101;"
+          "CREATE TRIGGER no_writes BEFORE UPDATE ON user BEGIN"
+          " SELECT RAISE(ABORT, 'attempt to write a readonly database'); END");
+  fill(QStringLiteral("101"), QStringLiteral("old pw"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  EXPECT_EQ(screens(), QStringList{kJournal});
+  EXPECT_EQ(sqlValue("SELECT pass FROM user WHERE uid = 101"), "old pw");
+}
+
+TEST_F(Login, AnOlderOrForeignHashIsReplacedAtTheLoginAndItsTextNeverLogsIn) {
+  char weaker[crypto_pwhash_STRBYTES];
+  ASSERT_GE(sodium_init(), 0);
+  ASSERT_EQ(crypto_pwhash_argon2i_str(weaker, "pw", 2, 3, 8 * 1024 * 1024), 0);
+  sqlExec(std::string("UPDATE user SET pass = '") + weaker + "' WHERE uid = 101");
+  fill(QStringLiteral("101"), QString::fromLatin1(weaker));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectOne(QStringLiteral("Error"), kInvalid);
+  EXPECT_EQ(sqlValue("SELECT pass FROM user WHERE uid = 101"), weaker);
+
+  fill(QStringLiteral("101"), QStringLiteral("pw"));
+  ui::click(root.get(), QStringLiteral("btn_login"));
+  boxes.expectNone();
+  const std::string stored = sqlValue("SELECT pass FROM user WHERE uid = 101");
+  EXPECT_EQ(password::check("pw", stored), password::Match::Yes) << stored;
+  EXPECT_EQ(screens(), QStringList{kJournal});
 }
 
 TEST_F(Login, DatabaseFailuresShowTheEnginesMessage) {

@@ -96,21 +96,17 @@ private:
     return lhs;
   }
 
+  // A run of signs is counted rather than recursed into, so that no length of it can exhaust
+  // the stack.
   std::optional<T> unary() {
-    if (peekOp('-', '-')) {
-      ++pos_;
-      auto v = unary();
-      if (!v)
-        return std::nullopt;
-      if constexpr (std::is_integral_v<T>) {
-        if (*v == INT64_MIN)
-          return std::nullopt;
-      }
-      return -*v;
-    }
+    bool negative = false;
+    for (; peekOp('-', '-'); ++pos_)
+      negative = !negative;
     if (pos_ >= t_.size() || t_[pos_].kind != Token::Number)
       return std::nullopt;
-    return number(t_[pos_++].text);
+    const std::optional<T> v = number(t_[pos_++].text);
+    // A whole number read from digits is never below zero, so its negative always exists.
+    return v && negative ? std::optional<T>(-*v) : v;
   }
 
   static std::optional<T> number(std::string_view text) {

@@ -1,24 +1,30 @@
 #include "export.h"
 
 #include "busy.h"
+#include "db.h"
 #include "dialogs.h"
 #include "grid.h"
 #include "numbers.h"
+#include "safefile.h"
 
+#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #include <QFile>
 #include <QLabel>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <locale.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace exporter {
 namespace {
@@ -59,6 +65,76 @@ bool writerKeeps(double v) {
   return back == v;
 }
 
+/// `value` as the writer's terminated string. A NUL would end the text there, so it is written
+/// as "_x0000_", the escape that the writer itself uses for every other control character and
+/// that spreadsheets read back as that character.
+void terminated(std::string_view value, std::string &out) {
+  out.clear();
+  for (std::size_t from = 0;;) {
+    const std::size_t nul = value.find('\0', from);
+    out.append(value.substr(from, nul - from));
+    if (nul == std::string_view::npos)
+      return;
+    out += "_x0000_";
+    from = nul + 1;
+  }
+}
+
+/// The root element's name of the XML text that begins with `head`.
+std::string_view rootName(std::string_view head) {
+  std::size_t at = 0;
+  while ((at = head.find('<', at)) != std::string_view::npos && at + 1 < head.size() &&
+         (head[at + 1] == '?' || head[at + 1] == '!'))
+    ++at;
+  if (at == std::string_view::npos)
+    return {};
+  const std::size_t end = head.find_first_of(" \t\r\n/>", at + 1);
+  return end == std::string_view::npos ? std::string_view() : head.substr(at + 1, end - at - 1);
+}
+
+/// The writer assembles each part of the workbook in a scratch file and does not check those
+/// writes: a scratch file cut short (a full temporary folder, a file size limit) gives a broken
+/// workbook and no error. So each XML part is read back and must end with its root's closing
+/// tag. Returns the name of the first part that does not, or the empty text.
+std::string cutShortPart(const std::string &path) {
+  unzFile zip = unzOpen64(path.c_str());
+  if (!zip)
+    return "(the whole file)";
+  std::string bad;
+  std::vector<char> buffer(1 << 16);
+  for (int r = unzGoToFirstFile(zip); r == UNZ_OK && bad.empty(); r = unzGoToNextFile(zip)) {
+    char name[512];
+    if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
+      bad = "(a part without a name)";
+      break;
+    }
+    const std::string_view part(name);
+    if (!part.ends_with(".xml") && !part.ends_with(".rels"))
+      continue;
+    std::string head, tail;
+    int n = UNZ_ERRNO;
+    if (unzOpenCurrentFile(zip) == UNZ_OK) {
+      while ((n = unzReadCurrentFile(zip, buffer.data(), unsigned(buffer.size()))) > 0) {
+        if (head.size() < 512)
+          head.append(buffer.data(), std::min<std::size_t>(std::size_t(n), 512 - head.size()));
+        tail.append(buffer.data(), std::size_t(n));
+        if (tail.size() > 512)
+          tail.erase(0, tail.size() - 512);
+      }
+      if (unzCloseCurrentFile(zip) != UNZ_OK)
+        n = UNZ_CRCERROR;
+    }
+    while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())))
+      tail.pop_back();
+    const std::string_view root = rootName(head);
+    if (n != 0 || root.empty() || !std::string_view(tail).ends_with("</" + std::string(root) + ">"))
+      bad = name;
+  }
+  unzClose(zip);
+  return bad;
+}
+
 } // namespace
 
 std::optional<double> numberCell(std::string_view text) {
@@ -82,10 +158,13 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
   if (columns.size() > LXW_COL_MAX)
     throw std::runtime_error("the grid has more columns than a worksheet holds");
 
+  // The workbook is written beside the chosen file and takes its name only once it is whole, so
+  // that a failure leaves an earlier file of that name as it was.
+  safefile::PendingFile file(path, safefile::Mode::LikeTarget);
   CNumericLocale numeric;
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
-  Workbook wb(workbook_new_opt(path.c_str(), &options));
+  Workbook wb(workbook_new_opt(file.path().c_str(), &options));
   if (!wb)
     throw std::runtime_error("cannot start the workbook " + path);
   lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
@@ -102,7 +181,7 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
     if (const std::optional<double> number = numberCell(value)) {
       err = worksheet_write_number(sheet, r, col, *number, nullptr);
     } else {
-      text.assign(value);
+      terminated(value, text);
       err = worksheet_write_string(sheet, r, col, text.c_str(), nullptr);
     }
     if (err != LXW_NO_ERROR)
@@ -127,9 +206,21 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
   }
 
   // workbook_close frees the workbook whatever it returns.
+  errno = 0;
   const lxw_error err = workbook_close(wb.release());
-  if (err != LXW_NO_ERROR)
-    throw std::runtime_error("cannot write " + path + ": " + lxw_strerror(err));
+  if (err != LXW_NO_ERROR) {
+    const int cause = errno;
+    throw std::runtime_error(
+        "cannot write " + path + ": " +
+        (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
+               : std::string(lxw_strerror(err))));
+  }
+  const std::string cut = cutShortPart(file.path());
+  if (!cut.empty())
+    throw std::runtime_error("cannot write " + path + ": its part " + cut +
+                             " came out cut short, because the writer's temporary files could "
+                             "not be written in full (a full disk or a file size limit)");
+  file.commit();
 }
 
 } // namespace exporter
@@ -147,9 +238,9 @@ void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status) {
     BusyCursor busy;
     exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString());
   } catch (const std::exception &e) {
-    // No box: the screen stays as it was and the status line keeps its last save.
-    std::fprintf(stderr, "Save Treeview Data: %s\n", e.what());
-    std::fflush(stderr);
+    // An earlier "File saved: " would now claim a save that did not happen.
+    status->clear();
+    db::reportError(window, e);
     return;
   }
   status->setText(QStringLiteral("File saved: ") + path);

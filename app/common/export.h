@@ -20,10 +20,13 @@ namespace exporter {
 std::optional<double> numberCell(std::string_view text);
 
 /// Writes the grid's column identifiers as row 1 and its rows below, one worksheet, no styles,
-/// in constant memory. Values follow numberCell(); NULL, empty and missing cells stay empty.
-/// Throws std::runtime_error with the writer's message when the file cannot be written, when a
-/// text exceeds a cell's 32767 characters, or when the grid has more rows than a worksheet
-/// holds (checked before anything is written).
+/// in constant memory. Values follow numberCell(); NULL, empty and missing cells stay empty; a
+/// NUL in a text is written as "_x0000_", the sheet's escape for it. The workbook is written
+/// to a temporary file beside `path` and renamed to it once whole and on the disk; a symbolic
+/// link `path` is followed and its destination replaced, keeping that file's permissions.
+/// Throws std::runtime_error with the reason when the file cannot be written, when a text
+/// exceeds a cell's 32767 characters, or when the grid has more rows than a worksheet holds;
+/// `path` then keeps what it held and no temporary file is left.
 void writeWorkbook(const RecordModel &grid, const std::string &path);
 
 } // namespace exporter
@@ -31,5 +34,6 @@ void writeWorkbook(const RecordModel &grid, const std::string &path);
 /// The "Save to Excel" operation shared by every screen that offers it: asks for a path
 /// ("Save Treeview Data", .xlsx), writes the grid and sets `status` to "File saved: " and the
 /// path. A cancelled dialog shows "Please choose a location to save the file." owned by
-/// `window`; a write failure goes to standard error only and leaves `status` as it was.
+/// `window` and leaves `status` as it was; a failed write shows "Error due to : " and the
+/// reason owned by `window` and empties `status`.
 void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status);

@@ -148,6 +148,10 @@ launch
   fail "$folder/images does not lead to the installed pictures"
 leftovers=$(find "$folder" -mindepth 1 -maxdepth 1 -name '.*')
 [ -z "$leftovers" ] || fail "first run left scratch files: $leftovers"
+# The books and the password hashes are the user's alone.
+[ "$(stat -c %a -- "$folder")" = 700 ] || fail "data folder is mode $(stat -c %a -- "$folder")"
+[ "$(stat -c %a -- "$folder/brenvik.db")" = 600 ] ||
+  fail "ledger is mode $(stat -c %a -- "$folder/brenvik.db")"
 if command -v xprop >/dev/null; then
   DISPLAY="$display" xprop -id "$window" WM_CLASS | grep -qF "\"$(desktop_key StartupWMClass)\"" ||
     fail "window class $(DISPLAY="$display" xprop -id "$window" WM_CLASS) does not match StartupWMClass"
@@ -176,6 +180,18 @@ launch XDG_DATA_HOME="$work/xdg2" BRENVIK_HOME="$work/books/second"
 [ -f "$work/books/second/brenvik.db" ] || fail "BRENVIK_HOME/brenvik.db not made"
 [ -L "$work/books/second/images" ] || fail "BRENVIK_HOME/images not linked"
 [ ! -e "$work/xdg2/brenvik" ] || fail "BRENVIK_HOME did not override XDG_DATA_HOME"
+quit
+
+# A data folder left open to others is made private, and the empty brenvik.db that main leaves
+# behind when it is started without a ledger is seeded like a missing one.
+books=$work/books/open
+mkdir -p -- "$books" && chmod 0755 -- "$books"
+: >"$books/brenvik.db"
+launch BRENVIK_HOME="$books"
+[ "$(stat -c %a -- "$books")" = 700 ] || fail "an existing data folder stayed mode $(stat -c %a -- "$books")"
+[ "$(sql "$books/brenvik.db" 'SELECT count(*) FROM chartac' 2>/dev/null)" = 24 ] ||
+  fail "an empty brenvik.db was passed on to main instead of being seeded"
+[ "$(stat -c %a -- "$books/brenvik.db")" = 600 ] || fail "the seeded ledger is not mode 600"
 quit
 
 # A first run that cannot finish stops with a message before starting main, and leaves no
