@@ -7,6 +7,7 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "progress.h"
 #include "style.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -33,6 +34,8 @@ constexpr const char *show =
 // up to that id was in it. A line deleted elsewhere meanwhile is simply gone. The mark in
 // sqlite_sequence survives the delete, so the line numbering continues after the removal.
 constexpr const char *remove = "DELETE FROM gl_tran WHERE id <= ?";
+// How far the list has got is shown against this.
+constexpr const char *count = "SELECT count(*) FROM gl_tran";
 // When no line was posted since the list was read, the listed lines are every line, and the
 // delete without a condition lets SQLite drop the table's pages at once instead of row by row.
 constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
@@ -65,6 +68,11 @@ private:
   RowSink &grid_;
   std::optional<long long> largestId_;
 };
+
+std::int64_t lineCount() {
+  SQLite::Database conn = db::open();
+  return conn.execAndGet(sql::count).getInt64();
+}
 
 /// Every line into `sink`; the largest id among them, nullopt for none.
 std::optional<long long> allLines(RowSink &sink) {
@@ -143,20 +151,26 @@ void removeClass::buildGrid() {
 
 void removeClass::show() {
   QString failure;
+  RecordTable rows;
+  std::optional<long long> largest;
+  bool cancelled = false;
   {
     BusyCursor busy; // a long ledger takes a moment to list
     try {
-      RecordModel &model = *transactionTable_->records();
-      // One model reset for the whole fill; rows read before a failure stay listed.
-      RecordModel::Batch batch(model);
-      model.clear();
-      // A list that failed part-way is not all the lines up to an id, so it bounds nothing.
-      listedUpTo_.reset();
-      listedUpTo_ = allLines(model);
+      cancelled =
+          !progress::fill(window_, QStringLiteral("Reading every line of the ledger"), lineCount(),
+                          rows, [&largest](RowSink &sink) { largest = allLines(sink); });
     } catch (const std::exception &e) {
       failure = db::errorText(e);
+      // A list that failed part-way is not all the lines up to an id, so it bounds nothing.
+      largest.reset();
     }
   }
+  if (cancelled)
+    return; // the list, and so what Remove would delete, stay as they were
+  // One model reset for the whole fill; rows read before a failure stay listed.
+  listedUpTo_ = largest;
+  transactionTable_->records()->replace(std::move(rows));
   if (!failure.isEmpty())
     dialogs::error(window_, failure);
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -539,3 +543,67 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
 }
 
 } // namespace
+
+TEST_F(SaveTest, CancelDuringALongSaveLeavesTheEarlierFileAndTheStatus) {
+  const QString path = dir.file(QStringLiteral("report.xlsx"));
+  {
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier report");
+  }
+  status->setText(QStringLiteral("File saved: ") + path);
+  for (int i = 0; i < 10000; ++i)
+    model.addRow({"1100", "Cash on Hand", "250.0", QString::number(i).toStdString()});
+  const std::int64_t steps = exporter::workSteps(model);
+  // Among the rows, just before the file is packed, and once it is packed.
+  for (const std::int64_t at : {std::int64_t(4096), steps / 2, steps}) {
+    SCOPED_TRACE(at);
+    dialogs.answerSave(path);
+    dialogs.cancelProgressAt(at);
+    save_treeview_to_excel(&grid, window.get(), status);
+    const std::vector<Box> boxes = dialogs.take();
+    ASSERT_EQ(boxes.size(), 2u) << "the save dialog, then the progress; no message";
+    EXPECT_EQ(boxes[1].kind, "progress");
+    EXPECT_EQ(boxes[1].window, window.get());
+    EXPECT_EQ(fileBytes(path), QByteArray("the earlier report"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("report.xlsx")})
+        << "no file is left behind";
+    EXPECT_EQ(status->text(), QStringLiteral("File saved: ") + path);
+    EXPECT_EQ(model.rowCount(), 10000);
+  }
+  // Without Cancel the same save goes through.
+  dialogs.answerSave(path);
+  save_treeview_to_excel(&grid, window.get(), status);
+  dialogs.take();
+  EXPECT_EQ(readBack(path).rows.size(), 10001u);
+}
+
+TEST(RealProgress, ShowsAfterHalfASecondAndItsCancelStopsTheWork) {
+  ui::Window window;
+  window->show();
+  const std::unique_ptr<dialogs::Progress> progress =
+      dialogs::qtDialogs().progress(window.get(), QStringLiteral("Writing"), 100);
+  EXPECT_TRUE(progress->step(1)) << "a short piece of work shows nothing";
+  EXPECT_EQ(window->findChild<QProgressDialog *>(QStringLiteral("progressDialog"))->isVisible(),
+            false);
+  QElapsedTimer clock;
+  clock.start();
+  bool goOn = true;
+  QProgressDialog *shown = nullptr;
+  for (int done = 2; goOn && clock.elapsed() < 5000; ++done) {
+    QTest::qWait(20);
+    goOn = progress->step(std::min(done, 99));
+    shown = window->findChild<QProgressDialog *>(QStringLiteral("progressDialog"));
+    if (shown && shown->isVisible() && clock.elapsed() >= dialogs::kProgressDelayMs) {
+      EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+      EXPECT_EQ(shown->labelText(), QStringLiteral("Writing"));
+      auto *cancel = shown->findChild<QPushButton *>();
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  }
+  EXPECT_FALSE(goOn) << "Cancel stops the work";
+  EXPECT_GE(clock.elapsed(), dialogs::kProgressDelayMs - 50);
+}

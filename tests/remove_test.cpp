@@ -250,10 +250,9 @@ TEST_F(RemoveScreen, ARemovalFirstKeepsACopyThatHoldsEveryLineRemoved) {
   ui::Window again;
   new removeClass(again.get());
   boxes.expectNone();
-  EXPECT_EQ(ui::find<RecordGrid>(again.get(), QStringLiteral("transactionTable"))
-                ->records()
-                ->rowCount(),
-            300);
+  EXPECT_EQ(
+      ui::find<RecordGrid>(again.get(), QStringLiteral("transactionTable"))->records()->rowCount(),
+      300);
 }
 
 TEST_F(RemoveScreen, ACopyThatCannotBeMadeIsReportedAndTheRemovalGoesOn) {
@@ -273,6 +272,30 @@ TEST_F(RemoveScreen, ACopyThatCannotBeMadeIsReportedAndTheRemovalGoesOn) {
                                               "it."));
   EXPECT_EQ(lineCount(), "0");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RemoveScreen, CancelDuringTheListKeepsTheGridAndWhatRemoveDeletes) {
+  postLines(3000);
+  open();
+  const std::vector<QStringList> before = ui::rows(grid());
+  postLines(5000); // posted elsewhere since the list was read
+  boxes.cancelProgressAt(TickingSink::kEvery);
+  screen->show();
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, "progress");
+  EXPECT_EQ(shown[0].window, w());
+  EXPECT_EQ(ui::rows(grid()), before);
+  // Remove deletes the lines the grid lists, not those the cancelled list had begun to read.
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.take();
+  EXPECT_EQ(lineCount(), "5000");
+  EXPECT_EQ(grid()->records()->rowCount(), 5000);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
+
 class QWidget;
 
 /// Every message box and file dialog of the program goes through this seam, so that tests can
@@ -28,6 +31,16 @@ struct SaveRequest {
   QStringList filters;   ///< Qt name filters in order, e.g. "Excel (*.xlsx)"
 };
 
+/// The progress of long work on the event loop's one thread: a dialog with a Cancel button that
+/// appears only once the work has lasted about half a second, and keeps the windows painted.
+class Progress {
+public:
+  virtual ~Progress() = default;
+  /// `done` steps of the total given, or of an unknown total when that was 0; `label` replaces
+  /// the dialog's text when given. Returns false once the user asked to cancel.
+  virtual bool step(std::int64_t done, const QString &label = {}) = 0;
+};
+
 class Dialogs {
 public:
   virtual ~Dialogs() = default;
@@ -39,6 +52,11 @@ public:
   virtual bool confirm(QWidget *parent, const QString &text) = 0;
   /// A modal save dialog; the chosen path, or the empty text when cancelled.
   virtual QString saveFileName(QWidget *parent, const SaveRequest &request) = 0;
+  /// The progress of work for `parent`'s window, with `label` as its text, in `total` steps (0
+  /// when not known). It blocks every window while shown and closes when destroyed. This default
+  /// shows nothing and never cancels.
+  virtual std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
+                                             std::int64_t total);
 };
 
 /// The dialogs in use: the real Qt boxes unless a test installed others.
@@ -73,5 +91,12 @@ inline bool confirm(QWidget *parent, const QString &text) {
 inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
   return current().saveFileName(parent, request);
 }
+inline std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
+                                          std::int64_t total) {
+  return current().progress(parent, label, total);
+}
+
+/// How long work runs before its progress dialog appears.
+inline constexpr int kProgressDelayMs = 500;
 
 } // namespace dialogs

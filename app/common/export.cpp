@@ -148,7 +148,11 @@ std::optional<double> numberCell(std::string_view text) {
   return v;
 }
 
-void writeWorkbook(const RecordModel &grid, const std::string &path) {
+std::int64_t workSteps(const RecordModel &grid) {
+  return 2 * static_cast<std::int64_t>(grid.table().rowCount());
+}
+
+void writeWorkbook(const RecordModel &grid, const std::string &path, const Tick &tick) {
   const RecordTable &rows = grid.table();
   const std::vector<GridColumn> &columns = grid.columns();
   if (rows.rowCount() + 1 > LXW_ROW_MAX)
@@ -196,7 +200,14 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
     if (err != LXW_NO_ERROR)
       throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
   }
+  const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
+  const auto stillWanted = [&tick](std::int64_t done) {
+    if (tick && !tick(done))
+      throw Cancelled();
+  };
   for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    if (r % 4096 == 0)
+      stillWanted(static_cast<std::int64_t>(r));
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
@@ -205,6 +216,8 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
     }
   }
 
+  // Packing the file takes about as long as the rows took, in one call that cannot report.
+  stillWanted(rowCount);
   // workbook_close frees the workbook whatever it returns.
   errno = 0;
   const lxw_error err = workbook_close(wb.release());
@@ -215,6 +228,7 @@ void writeWorkbook(const RecordModel &grid, const std::string &path) {
         (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
                : std::string(lxw_strerror(err))));
   }
+  stillWanted(2 * rowCount);
   const std::string cut = cutShortPart(file.path());
   if (!cut.empty())
     throw std::runtime_error("cannot write " + path + ": its part " + cut +
@@ -236,7 +250,12 @@ void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status) {
   }
   try {
     BusyCursor busy;
-    exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString());
+    const std::unique_ptr<dialogs::Progress> progress = dialogs::progress(
+        window, QStringLiteral("Writing ") + path, exporter::workSteps(*grid->records()));
+    exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString(),
+                            [&progress](std::int64_t done) { return progress->step(done); });
+  } catch (const Cancelled &) {
+    return; // the earlier file, and what the status says of it, are as they were
   } catch (const std::exception &e) {
     // An earlier "File saved: " would now claim a save that did not happen.
     status->clear();

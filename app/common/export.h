@@ -1,6 +1,10 @@
 #pragma once
 
+#include "rows.h"
+
 #include <QString>
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -27,7 +31,12 @@ std::optional<double> numberCell(std::string_view text);
 /// Throws std::runtime_error with the reason when the file cannot be written, when a text
 /// exceeds a cell's 32767 characters, or when the grid has more rows than a worksheet holds;
 /// `path` then keeps what it held and no temporary file is left.
-void writeWorkbook(const RecordModel &grid, const std::string &path);
+/// `tick`, when given, is called with the work done out of workSteps(grid): a step per row
+/// written, then as many for packing the file; when it returns false the writing stops with
+/// Cancelled, and `path` keeps what it held.
+void writeWorkbook(const RecordModel &grid, const std::string &path, const Tick &tick = {});
+/// The steps of writeWorkbook's work for `grid`.
+std::int64_t workSteps(const RecordModel &grid);
 
 } // namespace exporter
 
@@ -35,5 +44,6 @@ void writeWorkbook(const RecordModel &grid, const std::string &path);
 /// ("Save Treeview Data", .xlsx), writes the grid and sets `status` to "File saved: " and the
 /// path. A cancelled dialog shows "Please choose a location to save the file." owned by
 /// `window` and leaves `status` as it was; a failed write shows "Error due to : " and the
-/// reason owned by `window` and empties `status`.
+/// reason owned by `window` and empties `status`. A long write shows its progress, and its
+/// Cancel leaves the file and `status` as they were.
 void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +24,39 @@ public:
   virtual void addRow(std::span<const Cell> cells) = 0;
 
   void addRow(std::initializer_list<Cell> cells) { addRow(std::span<const Cell>(cells)); }
+};
+
+/// Thrown by work that the user stopped part-way (the Cancel of a progress dialog).
+class Cancelled : public std::exception {
+public:
+  const char *what() const noexcept override { return "cancelled"; }
+};
+
+/// How long work reports how far it got: called with the rows done so far; false stops it.
+using Tick = std::function<bool(std::int64_t done)>;
+
+/// Passes every row on to `inner` and calls `tick` with the count every kEvery rows; when the
+/// tick returns false, addRow throws Cancelled, which ends the query that writes the rows.
+class TickingSink : public RowSink {
+public:
+  static constexpr std::int64_t kEvery = 2048;
+  TickingSink(RowSink &inner, Tick tick) : inner_(inner), tick_(std::move(tick)) {}
+  void clear() override {
+    inner_.clear();
+    done_ = 0;
+  }
+  using RowSink::addRow;
+  void addRow(std::span<const Cell> cells) override {
+    inner_.addRow(cells);
+    if (++done_ % kEvery == 0 && !tick_(done_))
+      throw Cancelled();
+  }
+  std::int64_t done() const { return done_; }
+
+private:
+  RowSink &inner_;
+  Tick tick_;
+  std::int64_t done_ = 0;
 };
 
 /// A compact, append-only table of texts: one contiguous buffer of all cell bytes with an

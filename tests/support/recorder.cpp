@@ -4,6 +4,16 @@
 
 namespace {
 QWidget *windowOf(QWidget *w) { return w ? w->window() : nullptr; }
+
+/// Says "go on" until the work has reported `cancelAt` steps.
+class ScriptedProgress final : public dialogs::Progress {
+public:
+  explicit ScriptedProgress(std::int64_t cancelAt) : cancelAt_(cancelAt) {}
+  bool step(std::int64_t done, const QString &) override { return done < cancelAt_; }
+
+private:
+  std::int64_t cancelAt_;
+};
 } // namespace
 
 DialogRecorder::DialogRecorder() : guard_(this) {}
@@ -16,6 +26,8 @@ DialogRecorder::~DialogRecorder() {
     ADD_FAILURE() << confirms_.size() << " scripted confirmation(s) never asked";
   if (!saves_.empty())
     ADD_FAILURE() << saves_.size() << " scripted save dialog(s) never shown";
+  if (!cancels_.empty())
+    ADD_FAILURE() << cancels_.size() << " scripted progress cancel(s) never reached";
 }
 
 std::vector<Box> DialogRecorder::take() {
@@ -26,8 +38,8 @@ std::vector<Box> DialogRecorder::take() {
 
 void DialogRecorder::expectOne(const QString &title, const QString &text) {
   const std::vector<Box> boxes = take();
-  ASSERT_EQ(boxes.size(), 1u) << "expected one box \"" << title.toStdString() << "\": "
-                              << text.toStdString()
+  ASSERT_EQ(boxes.size(), 1u) << "expected one box \"" << title.toStdString()
+                              << "\": " << text.toStdString()
                               << (boxes.empty() ? std::string(" but none was shown")
                                                 : " but got " + std::to_string(boxes.size()) +
                                                       ", first: " + boxes[0].text.toStdString());
@@ -69,4 +81,14 @@ QString DialogRecorder::saveFileName(QWidget *parent, const dialogs::SaveRequest
   QString path = saves_.front();
   saves_.pop_front();
   return path;
+}
+
+std::unique_ptr<dialogs::Progress> DialogRecorder::progress(QWidget *parent, const QString &label,
+                                                            std::int64_t total) {
+  if (cancels_.empty())
+    return dialogs::Dialogs::progress(parent, label, total);
+  boxes_.push_back({QStringLiteral("progress"), windowOf(parent), {}, label, {}});
+  const std::int64_t at = cancels_.front();
+  cancels_.pop_front();
+  return std::make_unique<ScriptedProgress>(at);
 }

@@ -11,7 +11,7 @@
 
 /// One box the program showed.
 struct Box {
-  QString kind; ///< "error", "info", "confirm" or "save"
+  QString kind; ///< "error", "info", "confirm", "save" or "progress"
   QPointer<QWidget> window;
   QString title;
   QString text;
@@ -29,6 +29,10 @@ public:
   void answerConfirm(bool yes) { confirms_.push_back(yes); }
   /// The path the next save dialog returns; the empty text cancels it.
   void answerSave(const QString &path) { saves_.push_back(path); }
+  /// The next progress dialog is cancelled once its work reports `done` steps or more; it is
+  /// logged as a box of kind "progress" with its text. Progress that nothing scripted goes on
+  /// to the end and is not logged: a short test's work would not have shown it.
+  void cancelProgressAt(std::int64_t done) { cancels_.push_back(done); }
 
   /// Every box shown since the last take(), in order; the log is emptied.
   std::vector<Box> take();
@@ -41,10 +45,13 @@ public:
   void info(QWidget *parent, const QString &title, const QString &text) override;
   bool confirm(QWidget *parent, const QString &text) override;
   QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override;
+  std::unique_ptr<dialogs::Progress> progress(QWidget *parent, const QString &label,
+                                              std::int64_t total) override;
 
 private:
   dialogs::ScopedDialogs guard_;
   std::vector<Box> boxes_;
   std::deque<bool> confirms_;
   std::deque<QString> saves_;
+  std::deque<std::int64_t> cancels_;
 };
