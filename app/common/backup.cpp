@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "db.h"
 #include "dialogs.h"
+#include "safefile.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -12,11 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -41,17 +40,6 @@ void makePrivateFolder(const fs::path &folder) {
   }
   if (::chmod(folder.c_str(), 0700) != 0)
     fail("cannot protect " + folder.string(), errno);
-}
-
-void syncPath(const fs::path &path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0)
-    fail("cannot open " + path.string(), errno);
-  const int rc = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (rc != 0)
-    fail("cannot write " + path.string() + " to disk", error);
 }
 
 /// The whole ledger into the empty database file at `target`.
@@ -123,22 +111,10 @@ fs::path take(std::string_view reason) {
     if (!fs::exists(target, ec))
       break;
   }
-  const fs::path part = folder / ("." + target.filename().string() + ".part");
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    fail("cannot make " + part.string(), errno);
-  ::close(fd);
-  try {
-    copyLedger(part);
-    syncPath(part, O_RDONLY);
-    if (::rename(part.c_str(), target.c_str()) != 0)
-      fail("cannot name " + target.string(), errno);
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    throw;
-  }
+  // The copy takes its name only once it is whole and on the disk.
+  safefile::PendingFile part(target.string(), safefile::Mode::Private);
+  copyLedger(part.path());
+  part.commit(safefile::Replace::EmptyFile);
   std::vector<fs::path> all = copies();
   for (std::size_t i = 0; all.size() > kKept && i < all.size() - kKept; ++i) {
     std::error_code ec;
