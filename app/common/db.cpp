@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,11 +48,24 @@ struct DecimalSum {
   bool any;
 };
 
+/// The sum kept in SQLite's zero-filled memory for the aggregate. That memory is aligned for
+/// eight bytes only and the 128-bit units want sixteen, so the sum sits at the first aligned
+/// place in it; SQLite hands out the same memory on every call. `bytes` 0 asks for what is
+/// there, nullptr when no row came.
+DecimalSum *accumulator(sqlite3_context *ctx, std::size_t bytes) {
+  void *raw = sqlite3_aggregate_context(ctx, static_cast<int>(bytes));
+  if (!raw)
+    return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (at + alignof(DecimalSum) - 1) & ~(alignof(DecimalSum) - 1);
+  return reinterpret_cast<DecimalSum *>(aligned);
+}
+
 void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL)
     return;
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
+  DecimalSum *acc = accumulator(ctx, sizeof(DecimalSum) + alignof(DecimalSum));
   if (!acc) {
     sqlite3_result_error_nomem(ctx);
     return;
@@ -69,7 +83,7 @@ void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
 }
 
 void decimalSumFinal(sqlite3_context *ctx) {
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, 0));
+  DecimalSum *acc = accumulator(ctx, 0);
   if (!acc || !acc->any) {
     sqlite3_result_null(ctx);
     return;
