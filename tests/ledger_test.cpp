@@ -211,6 +211,20 @@ TEST_F(LedgerData, QueriesReadTheCoveringIndexes) {
 
 // The screen.
 
+/// The rows of the workbook's first sheet as the independent reader gives them: each cell null
+/// or [kind, value].
+QJsonArray workbookRows(const QString &path) {
+  QProcess reader;
+  reader.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
+  EXPECT_TRUE(reader.waitForFinished(60000));
+  return QJsonDocument::fromJson(reader.readAllStandardOutput())
+      .object()
+      .value(QStringLiteral("rows"))
+      .toArray();
+}
+
+
 class LedgerScreen : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -404,14 +418,7 @@ TEST_F(LedgerScreen, SaveToExcelWritesTheLedgerGrid) {
   EXPECT_EQ(boxes[0].title, "Save Treeview Data");
   EXPECT_EQ(status->text(), "File saved: " + path);
 
-  QProcess reader;
-  reader.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-  ASSERT_TRUE(reader.waitForFinished(60000));
-  const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput())
-                              .object()
-                              .value(QStringLiteral("rows"))
-                              .toArray();
+  const QJsonArray rows = workbookRows(path);
   ASSERT_EQ(rows.size(), 4);
   QStringList ids;
   for (const QJsonValue &c : rows[0].toArray())
@@ -431,14 +438,7 @@ TEST_F(LedgerScreen, TheExactBroughtForwardIsExportedAsANumber) {
   dialogs.answerSave(path);
   ui::click(w(), QStringLiteral("btn_excel"));
   ASSERT_EQ(dialogs.take().size(), 1u);
-  QProcess reader;
-  reader.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(BRENVIK_SOURCE_DIR "/tests/support/read_xlsx.py"), path});
-  ASSERT_TRUE(reader.waitForFinished(60000));
-  const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput())
-                              .object()
-                              .value(QStringLiteral("rows"))
-                              .toArray();
+  const QJsonArray rows = workbookRows(path);
   ASSERT_EQ(rows.size(), 4);
   const QJsonArray bf = rows[1].toArray()[4].toArray();
   EXPECT_EQ(bf[0].toString(), "n");

@@ -15,29 +15,8 @@ for tool in desktop-file-validate appstreamcli Xvfb xdotool; do
   fi
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The install directories as this build was configured (GNUInstallDirs' defaults otherwise).
 cache_value() {
@@ -97,33 +76,20 @@ done
 grep -q '<svg' "$icons/scalable/apps/$app_id.svg" 2>/dev/null || fail "scalable icon not installed"
 
 # --- The launcher in a real X server -------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-for _ in $(seq 100); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-[ "$display" != : ] || die "Xvfb reported no display"
+start_xvfb
 
 # Runs the launcher as a user would with the given extra environment, waits for the login
 # window, and leaves the window's id in $window and the launcher's (then main's) pid in $app.
 launcher=$prefix/$bindir/brenvik
 launch() {
-  env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD -u DBUS_SESSION_BUS_ADDRESS \
-    -u AT_SPI_BUS_ADDRESS HOME="$work/home" \
+  # A bus address where no bus is: without one, the D-Bus library would launch a bus of its
+  # own that outlives the test.
+  env -u XDG_DATA_HOME -u BRENVIK_HOME -u BOOKINIT_PASSWORD -u AT_SPI_BUS_ADDRESS \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" HOME="$work/home" \
     DISPLAY="$display" QT_QPA_PLATFORM=xcb "$@" "$launcher" >"$work/launch.log" 2>&1 &
   app=$!
   pids+=("$app")
-  window=
-  for _ in $(seq 300); do
-    window=$(DISPLAY="$display" xdotool search --name '^Login System$' 2>/dev/null | head -n 1) &&
-      [ -n "$window" ] && return 0
-    kill -0 "$app" 2>/dev/null || die "the launcher ended without a login window: $(cat "$work/launch.log")"
-    sleep 0.1
-  done
-  die "no login window within 30 s: $(cat "$work/launch.log")"
+  wait_for_window "Login System" "$app" "$work/launch.log"
 }
 # Ends the program and waits until its window has gone, so the next run finds only its own.
 quit() {
