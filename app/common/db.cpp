@@ -6,6 +6,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace db {
 namespace sql {
 constexpr const char *allAccounts = "SELECT id, ac_id, ac_name FROM chartac ORDER BY id";
@@ -46,39 +49,51 @@ struct DecimalSum {
   numbers::Decimal sum; // zero-filled by SQLite: 0
   bool any;
 };
+// SQLite aligns an aggregate's memory for 8 bytes only, and a Decimal needs 16: the running sum
+// is copied out of that memory and back rather than used where it lies.
+static_assert(std::is_trivially_copyable_v<DecimalSum>);
+
+DecimalSum loadSum(const void *memory) {
+  DecimalSum acc;
+  std::memcpy(&acc, memory, sizeof acc);
+  return acc;
+}
 
 void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL)
     return;
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
-  if (!acc) {
+  void *memory = sqlite3_aggregate_context(ctx, sizeof(DecimalSum));
+  if (!memory) {
     sqlite3_result_error_nomem(ctx);
     return;
   }
-  acc->any = true;
+  DecimalSum acc = loadSum(memory);
+  acc.any = true;
   if (type == SQLITE_INTEGER) {
-    acc->sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
+    acc.sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
   } else if (type == SQLITE_FLOAT) {
-    acc->sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
+    acc.sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
   } else {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
-    acc->sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+    acc.sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
   }
+  std::memcpy(memory, &acc, sizeof acc);
 }
 
 void decimalSumFinal(sqlite3_context *ctx) {
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, 0));
-  if (!acc || !acc->any) {
+  const void *memory = sqlite3_aggregate_context(ctx, 0);
+  const DecimalSum acc = memory ? loadSum(memory) : DecimalSum{};
+  if (!acc.any) {
     sqlite3_result_null(ctx);
     return;
   }
-  if (!acc->sum.isExact()) {
-    sqlite3_result_double(ctx, acc->sum.toDouble());
+  if (!acc.sum.isExact()) {
+    sqlite3_result_double(ctx, acc.sum.toDouble());
     return;
   }
-  const std::string text = acc->sum.text();
+  const std::string text = acc.sum.text();
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
