@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerdate.h"
 #include "numbers.h"
 #include "rows.h"
 
@@ -41,7 +42,7 @@ struct Line {
   std::string description;
 
   /// The ledger date: year, month and day joined.
-  std::string date() const { return year + month + day; }
+  std::string date() const { return ledgerdate::join(year, month, day); }
 };
 
 /// Writes one line and commits; returns its id.

@@ -75,14 +75,6 @@ void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine>
 }
 } // namespace
 
-std::string monthStart(std::string_view year, std::string_view month) {
-  return std::string(year) + std::string(month) + "01";
-}
-
-std::string monthEnd(std::string_view year, std::string_view month) {
-  return std::string(year) + std::string(month) + "28";
-}
-
 void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink,
                std::vector<OutstandingLine> *outstanding) {
   SQLite::Database conn = db::open();
@@ -475,7 +467,7 @@ void bankreconClass::save_file() {
       !file.commit())
     failure = file.errorString();
   if (!failure.isEmpty()) {
-    db::reportError(window_, std::runtime_error(db::utf8(failure)));
+    dialogs::reportError(window_, std::runtime_error(db::utf8(failure)));
     return;
   }
   status_label_->setText(QStringLiteral("File saved: ") + path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerdate.h"
 #include "numbers.h"
 #include "rows.h"
 
@@ -32,8 +33,8 @@ namespace bankrecon {
 inline constexpr std::string_view kCleared = "x";
 
 /// Ledger dates of the month's first and last day (YYYYMM01, YYYYMM28), from the texts as typed.
-std::string monthStart(std::string_view year, std::string_view month);
-std::string monthEnd(std::string_view year, std::string_view month);
+using ledgerdate::monthEnd;
+using ledgerdate::monthStart;
 
 /// A line of the statement: an account line not yet cleared. NULL texts read as empty.
 struct OutstandingLine {

@@ -320,7 +320,7 @@ bool chartacClass::loadAll(RecordTable &rows) {
     readAccounts(rows);
     return true;
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return false;
   }
 }
@@ -349,7 +349,7 @@ void chartacClass::add() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   dialogs::success(window_, QStringLiteral("Account Added Successfully"));
@@ -384,7 +384,7 @@ void chartacClass::update() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   loaded_.reset();
@@ -427,7 +427,7 @@ void chartacClass::delete_() {
       break;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("Account Deleted Successfully"));
@@ -468,7 +468,7 @@ void chartacClass::search() {
     BusyCursor busy;
     findAccounts(*by, text, rows);
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   if (rows.rowCount() == 0) {

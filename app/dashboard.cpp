@@ -3,7 +3,7 @@
 #include "account.h"
 #include "bankrecon.h"
 #include "chartac.h"
-#include "db.h"
+#include "dialogs.h"
 #include "financereport.h"
 #include "form.h"
 #include "frame.h"
@@ -106,7 +106,7 @@ template <typename Screen> void IMS::open() {
     lastScreen_ = new Screen(window);
   } catch (const std::exception &e) {
     delete window; // a window whose screen could not be built is not left behind
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   lastWindow_ = window;

@@ -43,10 +43,7 @@ namespace ledger {
 
 std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
                              const QString &monthTo) {
-  if (year.isEmpty() || yearTo.isEmpty() || month == form::kSelect || monthTo == form::kSelect)
-    return std::nullopt;
-  return Period{db::utf8(year + month + QStringLiteral("01")),
-                db::utf8(yearTo + monthTo + QStringLiteral("28"))};
+  return ledgerdate::months(db::utf8(year), db::utf8(month), db::utf8(yearTo), db::utf8(monthTo));
 }
 
 void accountLedger(const std::string &acCode, const Period &period, RowSink &sink) {
@@ -281,7 +278,7 @@ void ledgerClass::show() {
     chartac_Table->records()->clear();
     db::allAccounts(*chartac_Table->records());
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
   }
 }
 
@@ -303,7 +300,7 @@ void ledgerClass::search() {
     }
     chartac_Table->records()->replace(std::move(found));
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
   }
 }
 
@@ -332,7 +329,7 @@ void ledgerClass::showledger() {
     RecordModel::Batch batch(*TransactionTable->records());
     ledger::accountLedger(db::utf8(var_ac_code->text()), *period, *TransactionTable->records());
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
   }
 }
 
@@ -354,7 +351,7 @@ void ledgerClass::filter() {
     }
     TransactionTable->records()->replace(std::move(found));
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerdate.h"
 #include "rows.h"
 
 #include <QObject>
@@ -24,10 +25,7 @@ class FullSizeFrame;
 namespace ledger {
 
 /// A period of whole months as ledger dates, both ends included.
-struct Period {
-  std::string start; ///< year, first month, "01"
-  std::string end;   ///< year to, last month, "28"
-};
+using Period = ledgerdate::Period;
 
 /// The period joined from the texts as typed, or nullopt while a year is empty or a month still
 /// shows "Select". The years are not checked: any text is taken.

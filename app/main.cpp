@@ -257,7 +257,7 @@ template <typename Screen> void Login_System::open() {
     new Screen(window);
   } catch (const std::exception &e) {
     delete window; // a window whose screen could not be built is not left behind
-    db::reportError(root_, e);
+    dialogs::reportError(root_, e);
     return;
   }
   window->show();

@@ -214,7 +214,7 @@ bool storeClass::loadAll(RecordTable &rows) {
     readStores(rows);
     return true;
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return false;
   }
 }
@@ -274,7 +274,7 @@ void storeClass::update() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   loaded_ = written;
@@ -304,7 +304,7 @@ void storeClass::search() {
     BusyCursor busy;
     findStore(storeId, rows);
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   if (rows.rowCount() == 0) {

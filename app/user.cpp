@@ -321,7 +321,7 @@ bool userClass::loadAll(RecordTable &rows) {
     allUsers(rows);
     return true;
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return false;
   }
 }
@@ -355,7 +355,7 @@ void userClass::add() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   dialogs::success(window_, QStringLiteral("User Added Successfully"));
@@ -391,7 +391,7 @@ void userClass::update() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   // The form stays on this user, which now holds what it shows.
@@ -419,7 +419,7 @@ void userClass::delete_() {
       return;
     }
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("User Deleted Successfully"));
@@ -456,7 +456,7 @@ void userClass::search() {
   try {
     searchUsers(by->column, var_searchtxt_->text(), rows);
   } catch (const std::exception &e) {
-    db::reportError(window_, e);
+    dialogs::reportError(window_, e);
     return;
   }
   if (rows.rowCount() == 0) {

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "db.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -44,6 +46,8 @@ Dialogs &qtDialogs() {
   static QtDialogs real;
   return real;
 }
+
+void reportError(QWidget *parent, const std::exception &e) { error(parent, db::errorText(e)); }
 
 Dialogs &current() { return slot() ? *slot() : qtDialogs(); }
 

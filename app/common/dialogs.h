@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class QWidget;
 
 /// Every message box and file dialog of the program goes through this seam, so that tests can
@@ -70,6 +72,8 @@ inline void success(QWidget *parent, const QString &text) {
 inline bool confirm(QWidget *parent, const QString &text) {
   return current().confirm(parent, text);
 }
+/// errorText(e) in an error box.
+void reportError(QWidget *parent, const std::exception &e);
 inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
   return current().saveFileName(parent, request);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "workbook.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 class QLabel;
 class QWidget;
@@ -13,20 +11,7 @@ class RecordModel;
 
 namespace exporter {
 
-/// The number a grid value is written as: the double it reads as when the text is exactly that
-/// double's number text (100.0, -12.5) and the writer's 16 significant digits carry it
-/// unchanged; nullopt for every other text (codes, dates, "100", " 1.0"), which is written as
-/// text.
-std::optional<double> numberCell(std::string_view text);
-
-/// Writes the grid's column identifiers as row 1 and its rows below, one worksheet, no styles,
-/// in constant memory. Values follow numberCell(); NULL, empty and missing cells stay empty; a
-/// NUL in a text is written as "_x0000_", the sheet's escape for it. The workbook is written
-/// to a temporary file beside `path` and renamed to it once whole and on the disk; a symbolic
-/// link `path` is followed and its destination replaced, keeping that file's permissions.
-/// Throws std::runtime_error with the reason when the file cannot be written, when a text
-/// exceeds a cell's 32767 characters, or when the grid has more rows than a worksheet holds;
-/// `path` then keeps what it held and no temporary file is left.
+/// writeWorkbook() of the grid's rows under its column identifiers.
 void writeWorkbook(const RecordModel &grid, const std::string &path);
 
 } // namespace exporter

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ledgerdate.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,8 @@ namespace form {
 QStringList monthChoices();
 /// "Select" first, then "01" to "28".
 QStringList dayChoices();
-inline const QString kSelect = QStringLiteral("Select");
+inline const QString kSelect =
+    QString::fromLatin1(ledgerdate::kSelect.data(), qsizetype(ledgerdate::kSelect.size()));
 
 QLineEdit *entry(const QString &var, QWidget *parent, bool readOnly = false);
 /// An entry that shows each typed character as "*"; text() stays what was typed.

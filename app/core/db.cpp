@@ -1,7 +1,5 @@
 #include "db.h"
 
-#include "dialogs.h"
-
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -122,8 +120,6 @@ std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i) {
 QString errorText(const std::exception &e) {
   return QStringLiteral("Error due to : ") + QString::fromUtf8(e.what());
 }
-
-void reportError(QWidget *parent, const std::exception &e) { dialogs::error(parent, errorText(e)); }
 
 std::string containsPattern(std::string_view text) {
   std::string p;
