@@ -1,6 +1,5 @@
 #include "financereport.h"
 
-#include "busy.h"
 #include "calculator.h"
 #include "clock.h"
 #include "db.h"
@@ -9,6 +8,7 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -139,8 +139,8 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
-  v->addWidget(pad_, 0, Qt::AlignLeft);
+  calculator = new CalculatorPad(CalculatorPad::Size::Standard, panel);
+  v->addWidget(calculator, 0, Qt::AlignLeft);
   btn_save_trialbalance = form::button(QStringLiteral("btn_save_trialbalance"),
                                        QStringLiteral("Trial Balance Save to Excel"), panel);
   status_label = new QLabel(panel);
@@ -164,21 +164,19 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
 void financereportClass::setTabOrder() {
   // Reading order: header, the period box and the trial balance, the two centre grids, then the
   // right panel.
-  QWidget *const chain[] = {frame_->logoutButton(),
-                            var_year,
-                            var_month,
-                            var_yearto,
-                            var_monthto,
-                            btn_search,
-                            trialbalanceTable,
-                            incomestatementTable,
-                            balancesheetTable,
-                            pad_->display(),
-                            btn_save_trialbalance,
-                            btn_save_incomestatement,
-                            btn_save_balancesheet};
-  for (std::size_t i = 1; i < std::size(chain); ++i)
-    QWidget::setTabOrder(chain[i - 1], chain[i]);
+  form::chainTabs({frame_->logoutButton(),
+                   var_year,
+                   var_month,
+                   var_yearto,
+                   var_monthto,
+                   btn_search,
+                   trialbalanceTable,
+                   incomestatementTable,
+                   balancesheetTable,
+                   calculator->display(),
+                   btn_save_trialbalance,
+                   btn_save_incomestatement,
+                   btn_save_balancesheet});
 }
 
 std::optional<statements::Period> financereportClass::chosenPeriod() const {
@@ -196,51 +194,41 @@ statements::Period financereportClass::currentPeriod() const {
 void financereportClass::build(const statements::Period &period,
                                std::initializer_list<Statement> which) {
   std::optional<statements::Figures> figures;
-  QString failure;
-  {
-    BusyCursor busy;
-    try {
-      figures = statements::gather(period);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
+  const std::optional<QString> failure =
+      op::attempt([&] { figures = statements::gather(period); });
   for (const Statement s : which) {
     // Each statement reports its own failure, and the grid keeps its previous statement when
     // the ledger could not be read.
-    if (!figures) {
-      dialogs::error(window_, failure);
+    if (failure) {
+      dialogs::error(window_, db::errorText(*failure));
       continue;
     }
-    try {
+    op::run(window_, [&] {
       switch (s) {
-      case Statement::TrialBalance: {
-        RecordModel::Batch batch(*trialbalanceTable->records());
-        statements::writeTrialBalance(period, figures->trialBalance, *trialbalanceTable->records());
+      case Statement::TrialBalance:
+        trialbalanceTable->records()->fill([&](RowSink &rows) {
+          statements::writeTrialBalance(period, figures->trialBalance, rows);
+        });
+        break;
+      case Statement::IncomeStatement:
+        incomestatementTable->records()->fill([&](RowSink &rows) {
+          statements::writeIncomeStatement(period, figures->incomeStatement, rows);
+        });
+        break;
+      case Statement::BalanceSheet:
+        balancesheetTable->records()->fill([&](RowSink &rows) {
+          statements::writeBalanceSheet(period, figures->balanceSheet, rows);
+        });
         break;
       }
-      case Statement::IncomeStatement: {
-        RecordModel::Batch batch(*incomestatementTable->records());
-        statements::writeIncomeStatement(period, figures->incomeStatement,
-                                         *incomestatementTable->records());
-        break;
-      }
-      case Statement::BalanceSheet: {
-        RecordModel::Batch batch(*balancesheetTable->records());
-        statements::writeBalanceSheet(period, figures->balanceSheet, *balancesheetTable->records());
-        break;
-      }
-      }
-    } catch (const std::exception &e) {
-      dialogs::reportError(window_, e);
-    }
+    });
   }
 }
 
 void financereportClass::search() {
   const std::optional<statements::Period> chosen = chosenPeriod();
   if (!chosen) {
-    dialogs::error(window_, QStringLiteral("Search input should be required"));
+    dialogs::error(window_, dialogs::kSearchRequired);
     return;
   }
   build(*chosen, {Statement::TrialBalance, Statement::IncomeStatement, Statement::BalanceSheet});
@@ -258,8 +246,8 @@ void financereportClass::save_treeview_to_excel(RecordGrid *grid) {
   ::save_treeview_to_excel(grid, window_, status_label);
 }
 
-void financereportClass::get_input(const QString &key) { pad_->get_input(key); }
-void financereportClass::clear_cal() { pad_->clear_cal(); }
-void financereportClass::perform_cal() { pad_->perform_cal(); }
+void financereportClass::get_input(const QString &key) { calculator->get_input(key); }
+void financereportClass::clear_cal() { calculator->clear_cal(); }
+void financereportClass::perform_cal() { calculator->perform_cal(); }
 void financereportClass::update_date_time() { frame_->update_date_time(); }
 void financereportClass::logout() { frame_->logout(); }

@@ -70,7 +70,7 @@ private:
   RecordGrid *trialbalanceTable = nullptr;
   RecordGrid *incomestatementTable = nullptr;
   RecordGrid *balancesheetTable = nullptr;
-  CalculatorPad *pad_ = nullptr;
+  CalculatorPad *calculator = nullptr;
   QPushButton *btn_save_trialbalance = nullptr;
   QLabel *status_label = nullptr;
   QPushButton *btn_save_incomestatement = nullptr;

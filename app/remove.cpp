@@ -1,12 +1,12 @@
 #include "remove.h"
 
 #include "backup.h"
-#include "busy.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 #include "style.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -116,21 +116,21 @@ removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
                              .arg(style::kEmphasisPt));
   layout->addWidget(warning);
 
-  btn_remove_ = form::button(QStringLiteral("btn_remove"), QStringLiteral("Remove"), window);
-  btn_remove_->setMinimumWidth(140);
-  layout->addWidget(btn_remove_, 0, Qt::AlignHCenter);
+  btn_remove = form::button(QStringLiteral("btn_remove"), QStringLiteral("Remove"), window);
+  btn_remove->setMinimumWidth(140);
+  layout->addWidget(btn_remove, 0, Qt::AlignHCenter);
 
-  buildGrid();
-  QWidget::setTabOrder(btn_remove_, transactionTable_);
+  layout->addWidget(buildGrid());
+  setTabOrder();
 
-  connect(btn_remove_, &QPushButton::clicked, this, &removeClass::remove);
+  connect(btn_remove, &QPushButton::clicked, this, &removeClass::remove);
 
   show();
-  btn_remove_->setFocus(Qt::OtherFocusReason);
+  btn_remove->setFocus(Qt::OtherFocusReason);
 }
 
-void removeClass::buildGrid() {
-  transactionTable_ =
+QWidget *removeClass::buildGrid() {
+  transactionTable =
       new RecordGrid(QStringLiteral("transactionTable"),
                      {{QStringLiteral("ac_id"), QStringLiteral("Account Code"), 120},
                       {QStringLiteral("ac_name"), QStringLiteral("Name"), 240},
@@ -138,27 +138,21 @@ void removeClass::buildGrid() {
                       {QStringLiteral("description"), QStringLiteral("Description"), 400},
                       {QStringLiteral("amount"), QStringLiteral("Amount"), 140}},
                      window_);
-  window_->layout()->addWidget(transactionTable_);
+  return transactionTable;
 }
 
+void removeClass::setTabOrder() { form::chainTabs({btn_remove, transactionTable}); }
+
 void removeClass::show() {
-  QString failure;
-  {
-    BusyCursor busy; // a long ledger takes a moment to list
-    try {
-      RecordModel &model = *transactionTable_->records();
-      // One model reset for the whole fill; rows read before a failure stay listed.
-      RecordModel::Batch batch(model);
-      model.clear();
+  // A long ledger takes a moment to list; the rows read before a failure stay listed.
+  op::run(window_, [this] {
+    transactionTable->records()->fill([this](RowSink &rows) {
+      rows.clear();
       // A list that failed part-way is not all the lines up to an id, so it bounds nothing.
       listedUpTo_.reset();
-      listedUpTo_ = allLines(model);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (!failure.isEmpty())
-    dialogs::error(window_, failure);
+      listedUpTo_ = allLines(rows);
+    });
+  });
 }
 
 void removeClass::remove() {
@@ -166,18 +160,6 @@ void removeClass::remove() {
     return;
   // The removal cannot be undone; the copy is the way back.
   backup::takeOrWarn(window_, "removal");
-  QString failure;
-  {
-    BusyCursor busy;
-    try {
-      removeListedLines(listedUpTo_);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (!failure.isEmpty()) {
-    dialogs::error(window_, failure);
-    return;
-  }
-  show();
+  if (op::run(window_, [this] { removeListedLines(listedUpTo_); }))
+    show();
 }

@@ -94,6 +94,13 @@ std::vector<GridColumn> statementColumns() {
           {QStringLiteral("Description"), QStringLiteral("Account")}};
 }
 
+/// One more row in the grid, as a screen's fill writes it.
+void addRow(RecordModel &model, std::initializer_list<Cell> cells) {
+  model.fill([&](RowSink &rows) { rows.addRow(cells); });
+}
+
+void clearRows(RecordModel &model) { model.replace(RecordTable()); }
+
 QByteArray fileBytes(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -107,14 +114,14 @@ protected:
 };
 
 TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
-  model.addRow({"0100", "Cash é 日本 €", "100.0", "line one\nline two"});
-  model.addRow({"   Sub-Total", std::nullopt, "-12.5"}); // a title row: three of four values
-  model.addRow({"", "", "", ""});                        // spacer
-  model.addRow({"20240301", "100", "1e+22", " 1.0"});
-  model.addRow({"-0.0", "0.30000000000000004", "770.0", "12.50"});
-  model.addRow({"only"});
+  addRow(model, {"0100", "Cash é 日本 €", "100.0", "line one\nline two"});
+  addRow(model, {"   Sub-Total", std::nullopt, "-12.5"}); // a title row: three of four values
+  addRow(model, {"", "", "", ""});                        // spacer
+  addRow(model, {"20240301", "100", "1e+22", " 1.0"});
+  addRow(model, {"-0.0", "0.30000000000000004", "770.0", "12.50"});
+  addRow(model, {"only"});
   using namespace std::string_view_literals;
-  model.addRow({"a\0b"sv, "x\x01y"sv, "\0"sv});
+  addRow(model, {"a\0b"sv, "x\x01y"sv, "\0"sv});
   const QString path = dir.file(QStringLiteral("book.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -148,10 +155,10 @@ TEST_F(ExportTest, EmptyGridGivesTheIdentifiersRowAlone) {
 
 TEST_F(ExportTest, ReplacesAnExistingFile) {
   const QString path = dir.file(QStringLiteral("again.xlsx"));
-  model.addRow({"first"});
+  addRow(model, {"first"});
   exporter::writeWorkbook(model, path.toStdString());
-  model.clear();
-  model.addRow({"second"});
+  clearRows(model);
+  addRow(model, {"second"});
   exporter::writeWorkbook(model, path.toStdString());
   const Sheet s = readBack(path);
   ASSERT_EQ(s.rows.size(), 2u);
@@ -217,7 +224,7 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   std::snprintf(probe, sizeof probe, "%.1f", 12.5);
   EXPECT_STREQ(probe, "12,5") << "the locale under test is not a decimal-comma one";
 
-  model.addRow({"x", "y", "12.5", "-0.25"});
+  addRow(model, {"x", "y", "12.5", "-0.25"});
   const QString path = dir.file(QStringLiteral("komma.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -228,13 +235,13 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
 
 TEST_F(ExportTest, RefusedGridsLeaveTheExistingFileAlone) {
   const QString path = dir.file(QStringLiteral("keep.xlsx"));
-  model.addRow({"kept"});
+  addRow(model, {"kept"});
   exporter::writeWorkbook(model, path.toStdString());
   const QByteArray before = fileBytes(path);
 
   {
     SCOPED_TRACE("a text longer than a cell holds");
-    model.addRow({std::string(32768, 'a')});
+    addRow(model, {std::string(32768, 'a')});
     EXPECT_THROW(exporter::writeWorkbook(model, path.toStdString()), std::runtime_error);
     EXPECT_EQ(fileBytes(path), before);
   }
@@ -272,7 +279,7 @@ TEST_F(SaveTest, CancelShowsTheMessageAndASaveAfterItSetsTheStatus) {
   EXPECT_EQ(status->text(), "File saved: /earlier.xlsx");
 
   const QString path = dir.file(QStringLiteral("saved.xlsx"));
-  model.addRow({"1100", "Cash on Hand", "250.0"});
+  addRow(model, {"1100", "Cash on Hand", "250.0"});
   dialogs.answerSave(path);
   save_treeview_to_excel(&grid, window.get(), status);
   boxes = dialogs.take();
@@ -342,10 +349,12 @@ private:
 
 /// Rows that do not compress to nothing, so that a workbook of them needs some room.
 void manyRows(RecordModel &model) {
-  for (unsigned i = 0; i < 20000; ++i) {
-    const std::string text = std::to_string(i * 2654435761u) + " " + std::to_string(i);
-    model.addRow({text, text});
-  }
+  model.fill([](RowSink &rows) {
+    for (unsigned i = 0; i < 20000; ++i) {
+      const std::string text = std::to_string(i * 2654435761u) + " " + std::to_string(i);
+      rows.addRow({text, text});
+    }
+  });
 }
 
 TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
@@ -374,7 +383,7 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
        "No such file or directory", always, always},
       {"a text longer than a cell holds", dir.file(QStringLiteral("long.xlsx")), "32,767", always,
        [&] {
-         model.addRow({std::string(32768, 'a')});
+         addRow(model, {std::string(32768, 'a')});
          return true;
        }},
       {"a read-only folder", blocked + QStringLiteral("/book.xlsx"), "Permission denied",
@@ -401,12 +410,12 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
   int tried = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    model.clear();
+    clearRows(model);
     disk.reset();
     if (!c.place())
       continue;
     const QString folder = QFileInfo(c.path).path();
-    model.addRow({"earlier"});
+    addRow(model, {"earlier"});
     if (QDir(folder).exists())
       exporter::writeWorkbook(model, c.path.toStdString());
     const QByteArray earlier = fileBytes(c.path);
@@ -438,8 +447,8 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
   EXPECT_GE(tried, 3);
 
   // Still usable: the next save works.
-  model.clear();
-  model.addRow({"1100"});
+  clearRows(model);
+  addRow(model, {"1100"});
   const QString good = dir.file(QStringLiteral("good.xlsx"));
   dialogs.answerSave(good);
   save_treeview_to_excel(&grid, window.get(), status);
@@ -451,7 +460,7 @@ TEST_F(SaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissio
   ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("reports"))));
   const QString target = dir.file(QStringLiteral("reports/year.xlsx"));
   const QString link = dir.file(QStringLiteral("year.xlsx"));
-  model.addRow({"earlier"});
+  addRow(model, {"earlier"});
   exporter::writeWorkbook(model, target.toStdString());
   ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                                 QFile::WriteUser | QFile::ReadGroup));
@@ -469,8 +478,8 @@ TEST_F(SaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissio
   EXPECT_EQ(fileBytes(target), earlier);
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 
-  model.clear();
-  model.addRow({"1200", "Cash at Bank", "75.5"});
+  clearRows(model);
+  addRow(model, {"1200", "Cash at Bank", "75.5"});
   dialogs.answerSave(link);
   save_treeview_to_excel(&grid, window.get(), status);
   ASSERT_EQ(dialogs.take().size(), 1u);

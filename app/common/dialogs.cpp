@@ -1,7 +1,5 @@
 #include "dialogs.h"
 
-#include "db.h"
-
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -46,8 +44,6 @@ Dialogs &qtDialogs() {
   static QtDialogs real;
   return real;
 }
-
-void reportError(QWidget *parent, const std::exception &e) { error(parent, db::errorText(e)); }
 
 Dialogs &current() { return slot() ? *slot() : qtDialogs(); }
 

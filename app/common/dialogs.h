@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
 class QWidget;
 
 /// Every message box and file dialog of the program goes through this seam, so that tests can
@@ -16,6 +14,15 @@ inline const QString kConfirmTitle = QStringLiteral("Confirm");
 inline const QString kSuccessTitle = QStringLiteral("Success");
 inline const QString kDeleteTitle = QStringLiteral("Delete");
 inline const QString kInfoTitle = QStringLiteral("Info");
+
+// Texts that several screens show.
+inline const QString kNoRecord = QStringLiteral("No record found");
+inline const QString kSearchRequired = QStringLiteral("Search input should be required");
+inline const QString kFilterRequired = QStringLiteral("Filter input should be required");
+inline const QString kAllFieldsRequired = QStringLiteral("All fields must be required");
+inline const QString kReallyDelete = QStringLiteral("Do you really want to delete?");
+/// The status line after a save, before the file's path.
+inline const QString kFileSaved = QStringLiteral("File saved: ");
 
 /// The refusal of an Update whose record was changed by another window or program since this
 /// window showed it; nothing is written and the form keeps what was typed.
@@ -72,8 +79,6 @@ inline void success(QWidget *parent, const QString &text) {
 inline bool confirm(QWidget *parent, const QString &text) {
   return current().confirm(parent, text);
 }
-/// errorText(e) in an error box.
-void reportError(QWidget *parent, const std::exception &e);
 inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
   return current().saveFileName(parent, request);
 }

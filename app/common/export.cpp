@@ -1,9 +1,8 @@
 #include "export.h"
 
-#include "busy.h"
-#include "db.h"
 #include "dialogs.h"
 #include "grid.h"
+#include "op.h"
 
 #include <QFile>
 #include <QLabel>
@@ -31,14 +30,15 @@ void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status) {
     dialogs::error(window, QStringLiteral("Please choose a location to save the file."));
     return;
   }
-  try {
-    BusyCursor busy;
-    exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString());
-  } catch (const std::exception &e) {
-    // An earlier "File saved: " would now claim a save that did not happen.
-    status->clear();
-    dialogs::reportError(window, e);
+  if (!op::run(window, [&] {
+        try {
+          exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString());
+        } catch (...) {
+          // An earlier "File saved: " would now claim a save that did not happen.
+          status->clear();
+          throw;
+        }
+      }))
     return;
-  }
-  status->setText(QStringLiteral("File saved: ") + path);
+  status->setText(dialogs::kFileSaved + path);
 }

@@ -53,32 +53,19 @@ QStringList RecordModel::rowTexts(int row) const {
 }
 
 void RecordModel::replace(RecordTable &&rows) {
-  Batch batch(*this);
+  beginResetModel();
   table_ = std::move(rows);
+  endResetModel();
 }
 
-void RecordModel::clear() {
-  Batch batch(*this);
-  table_.clear();
+void RecordModel::fill(const std::function<void(RowSink &)> &write) {
+  beginResetModel();
+  struct EndReset {
+    RecordModel &model;
+    ~EndReset() { model.endResetModel(); }
+  } end{*this};
+  write(table_);
 }
-
-void RecordModel::addRow(std::span<const Cell> cells) {
-  Batch batch(*this);
-  table_.addRow(cells);
-}
-
-void RecordModel::beginBatch() {
-  if (batchDepth_++ == 0)
-    beginResetModel();
-}
-
-void RecordModel::endBatch() {
-  if (--batchDepth_ == 0)
-    endResetModel();
-}
-
-RecordModel::Batch::Batch(RecordModel &m) : m_(m) { m_.beginBatch(); }
-RecordModel::Batch::~Batch() { m_.endBatch(); }
 
 RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> columns,
                        QWidget *parent)

@@ -117,9 +117,9 @@ std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i) {
   return numbers::Decimal::parse(std::string_view(text, static_cast<std::size_t>(c.getBytes())));
 }
 
-QString errorText(const std::exception &e) {
-  return QStringLiteral("Error due to : ") + QString::fromUtf8(e.what());
-}
+QString errorText(const std::exception &e) { return errorText(QString::fromUtf8(e.what())); }
+
+QString errorText(const QString &message) { return QStringLiteral("Error due to : ") + message; }
 
 std::string containsPattern(std::string_view text) {
   std::string p;

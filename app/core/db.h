@@ -35,6 +35,7 @@ std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i);
 
 /// "Error due to : " followed by the failure's message.
 QString errorText(const std::exception &e);
+QString errorText(const QString &message);
 
 /// The LIKE pattern of a contains-search: the text with a "%" on each side. "%" and "_" typed
 /// by the user stay wildcards.
