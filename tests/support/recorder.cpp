@@ -1,9 +1,18 @@
 #include "recorder.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
 QWidget *windowOf(QWidget *w) { return w ? w->window() : nullptr; }
+/// Whether the busy cursor is on; a box under it says "wait" while it asks to be read.
+bool busy() {
+  const bool on = QApplication::overrideCursor() != nullptr;
+  if (on)
+    ADD_FAILURE() << "a box came up under the busy cursor";
+  return on;
+}
 } // namespace
 
 DialogRecorder::DialogRecorder() : guard_(this) {}
@@ -42,15 +51,17 @@ void DialogRecorder::expectNone() {
 }
 
 void DialogRecorder::error(QWidget *parent, const QString &text) {
-  boxes_.push_back({QStringLiteral("error"), windowOf(parent), dialogs::kErrorTitle, text, {}});
+  boxes_.push_back(
+      {QStringLiteral("error"), windowOf(parent), dialogs::kErrorTitle, text, {}, busy()});
 }
 
 void DialogRecorder::info(QWidget *parent, const QString &title, const QString &text) {
-  boxes_.push_back({QStringLiteral("info"), windowOf(parent), title, text, {}});
+  boxes_.push_back({QStringLiteral("info"), windowOf(parent), title, text, {}, busy()});
 }
 
 bool DialogRecorder::confirm(QWidget *parent, const QString &text) {
-  boxes_.push_back({QStringLiteral("confirm"), windowOf(parent), dialogs::kConfirmTitle, text, {}});
+  boxes_.push_back(
+      {QStringLiteral("confirm"), windowOf(parent), dialogs::kConfirmTitle, text, {}, busy()});
   if (confirms_.empty()) {
     ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
     return false;
@@ -61,7 +72,7 @@ bool DialogRecorder::confirm(QWidget *parent, const QString &text) {
 }
 
 QString DialogRecorder::saveFileName(QWidget *parent, const dialogs::SaveRequest &request) {
-  boxes_.push_back({QStringLiteral("save"), windowOf(parent), request.title, {}, request});
+  boxes_.push_back({QStringLiteral("save"), windowOf(parent), request.title, {}, request, busy()});
   if (saves_.empty()) {
     ADD_FAILURE() << "unscripted save dialog: " << request.title.toStdString();
     return {};
