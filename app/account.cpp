@@ -434,10 +434,10 @@ QWidget *accountClass::buildRightPanel(QWidget *parent) {
   v->addLayout(row);
   btn_filter = form::button(QStringLiteral("btn_filter"), QStringLiteral("Filter"), w);
   btn_showall = form::button(QStringLiteral("btn_showall"), QStringLiteral("Show All"), w);
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(btn_filter);
-  buttons->addWidget(btn_showall);
-  v->addLayout(buttons);
+  auto *filterButtons = new QHBoxLayout;
+  filterButtons->addWidget(btn_filter);
+  filterButtons->addWidget(btn_showall);
+  v->addLayout(filterButtons);
 
   btn_checkunbalance = form::button(QStringLiteral("btn_checkunbalance"),
                                     QStringLiteral("Checking unBalance Journal"), w);

@@ -242,9 +242,9 @@ QWidget *chartacClass::buildGrid() {
 }
 
 void chartacClass::setTabOrder() {
-  form::chainTabs({searchBar.var_searchby, searchBar.var_searchtxt, searchBar.btn_search,
-                   var_code, var_acname, var_actype, var_stmttype, buttons.btn_add,
-                   buttons.btn_update, buttons.btn_delete, buttons.btn_clear, ChartacTable});
+  form::chainTabs({searchBar.var_searchby, searchBar.var_searchtxt, searchBar.btn_search, var_code,
+                   var_acname, var_actype, var_stmttype, buttons.btn_add, buttons.btn_update,
+                   buttons.btn_delete, buttons.btn_clear, ChartacTable});
 }
 
 bool chartacClass::formComplete() const {

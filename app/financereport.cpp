@@ -164,18 +164,9 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
 void financereportClass::setTabOrder() {
   // Reading order: header, the period box and the trial balance, the two centre grids, then the
   // right panel.
-  form::chainTabs({frame_->logoutButton(),
-                   var_year,
-                   var_month,
-                   var_yearto,
-                   var_monthto,
-                   btn_search,
-                   trialbalanceTable,
-                   incomestatementTable,
-                   balancesheetTable,
-                   calculator->display(),
-                   btn_save_trialbalance,
-                   btn_save_incomestatement,
+  form::chainTabs({frame_->logoutButton(), var_year, var_month, var_yearto, var_monthto, btn_search,
+                   trialbalanceTable, incomestatementTable, balancesheetTable,
+                   calculator->display(), btn_save_trialbalance, btn_save_incomestatement,
                    btn_save_balancesheet});
 }
 
@@ -194,8 +185,7 @@ statements::Period financereportClass::currentPeriod() const {
 void financereportClass::build(const statements::Period &period,
                                std::initializer_list<Statement> which) {
   std::optional<statements::Figures> figures;
-  const std::optional<QString> failure =
-      op::attempt([&] { figures = statements::gather(period); });
+  const std::optional<QString> failure = op::attempt([&] { figures = statements::gather(period); });
   for (const Statement s : which) {
     // Each statement reports its own failure, and the grid keeps its previous statement when
     // the ledger could not be read.

@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -229,23 +229,10 @@ QWidget *ledgerClass::buildRightPanel(QWidget *body) {
 
 void ledgerClass::setTabOrder() {
   // Reading order: header, left panel, the period box, the ledger, then the right panel.
-  form::chainTabs({frame_->logoutButton(),
-                   picker->btn_show,
-                   picker->var_search,
-                   picker->btn_search,
-                   picker->grid,
-                   var_year,
-                   var_month,
-                   var_yearto,
-                   var_monthto,
-                   var_ac_code,
-                   var_ac_name,
-                   TransactionTable,
-                   btn_excel,
-                   calculator->display(),
-                   btn_show_transaction,
-                   var_filter,
-                   btn_filter});
+  form::chainTabs({frame_->logoutButton(), picker->btn_show, picker->var_search, picker->btn_search,
+                   picker->grid, var_year, var_month, var_yearto, var_monthto, var_ac_code,
+                   var_ac_name, TransactionTable, btn_excel, calculator->display(),
+                   btn_show_transaction, var_filter, btn_filter});
 }
 
 std::optional<ledger::Period> ledgerClass::currentPeriod() const {

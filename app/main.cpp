@@ -234,14 +234,9 @@ void Login_System::login() {
 
 void Login_System::login_admin() {
   switch (check()) {
-  case Verdict::Refused:
-    return;
-  case Verdict::Admin:
-    dashboard();
-    return;
-  case Verdict::Other:
-    accountClass();
-    return;
+  case Verdict::Refused: return;
+  case Verdict::Admin: dashboard(); return;
+  case Verdict::Other: accountClass(); return;
   }
 }
 

@@ -202,15 +202,11 @@ bool storeClass::loadAll(RecordTable &rows) {
 
 QString storeClass::fieldText(Field f) const {
   switch (f) {
-  case Name:
-    return var_name->text();
-  case License:
-    return var_license->text();
-  case MajikanE:
-    return var_majikan_e_no->text();
+  case Name: return var_name->text();
+  case License: return var_license->text();
+  case MajikanE: return var_majikan_e_no->text();
   case Address:
-  case FieldCount:
-    break;
+  case FieldCount: break;
   }
   return addressText(txt_store_address);
 }

@@ -241,9 +241,9 @@ QWidget *userClass::buildGrid() {
 
 void userClass::setTabOrder() {
   form::chainTabs({searchBar.var_searchby, searchBar.var_searchtxt, searchBar.btn_search,
-                   var_user_id, var_name, var_pass, var_utype, var_status, var_email,
-                   var_contact, buttons.btn_add, buttons.btn_update, buttons.btn_delete,
-                   buttons.btn_clear, UserTable});
+                   var_user_id, var_name, var_pass, var_utype, var_status, var_email, var_contact,
+                   buttons.btn_add, buttons.btn_update, buttons.btn_delete, buttons.btn_clear,
+                   UserTable});
 }
 
 bool userClass::loadAll(RecordTable &rows) {

@@ -49,8 +49,8 @@ Shown answered(const std::function<void()> &show, QMessageBox::StandardButton an
     seen.owner = box->parentWidget();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
-    seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
-                                              : QMessageBox::NoButton;
+    seen.defaultButton =
+        box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     box->button(answer)->click();
   });
   poll.start();

@@ -61,11 +61,11 @@ Sheet readBack(const QString &path) {
                              p.readAllStandardError().toStdString());
   const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
   Sheet s;
-  for (const QJsonValue &n : o.value(QStringLiteral("sheets")).toArray())
+  for (const QJsonValue n : o.value(QStringLiteral("sheets")).toArray())
     s.names << n.toString();
-  for (const QJsonValue &r : o.value(QStringLiteral("rows")).toArray()) {
+  for (const QJsonValue r : o.value(QStringLiteral("rows")).toArray()) {
     SheetRow row;
-    for (const QJsonValue &c : r.toArray()) {
+    for (const QJsonValue c : r.toArray()) {
       if (c.isNull()) {
         row.emplace_back();
         continue;

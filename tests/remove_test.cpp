@@ -250,10 +250,9 @@ TEST_F(RemoveScreen, ARemovalFirstKeepsACopyThatHoldsEveryLineRemoved) {
   ui::Window again;
   new removeClass(again.get());
   boxes.expectNone();
-  EXPECT_EQ(ui::find<RecordGrid>(again.get(), QStringLiteral("transactionTable"))
-                ->records()
-                ->rowCount(),
-            300);
+  EXPECT_EQ(
+      ui::find<RecordGrid>(again.get(), QStringLiteral("transactionTable"))->records()->rowCount(),
+      300);
 }
 
 TEST_F(RemoveScreen, ACopyThatCannotBeMadeIsReportedAndTheRemovalGoesOn) {

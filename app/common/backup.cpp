@@ -152,8 +152,7 @@ bool takeOrWarn(QWidget *parent, std::string_view reason) {
   const std::optional<QString> failure = op::attempt([&] { take(reason); });
   if (!failure)
     return true;
-  dialogs::error(parent,
-                 kFailedText + *failure + QStringLiteral(". The work goes on without it."));
+  dialogs::error(parent, kFailedText + *failure + QStringLiteral(". The work goes on without it."));
   return false;
 }
 

@@ -29,8 +29,8 @@ CalculatorPad::CalculatorPad(Size size, QWidget *parent) : QWidget(parent) {
   auto *grid = new QGridLayout;
   grid->setSpacing(2);
   outer->addLayout(grid);
-  const char *labels[4][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"},
-                              {"0", nullptr, "+", "="}};
+  const char *labels[4][4] = {
+      {"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"}, {"0", nullptr, "+", "="}};
   auto makeKey = [&](const QString &text, int w, int h) {
     auto *b = new QPushButton(text, this);
     b->setObjectName(QStringLiteral("key_") + text);

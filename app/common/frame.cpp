@@ -77,8 +77,7 @@ QString clockPlaceholder() {
   return QStringLiteral("Welcome to Brenvik Account\t\t Date: dd-mm-yyyy\t\t Time: hh:mm:ss");
 }
 
-FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm form,
-                             Footer footer)
+FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm form, Footer footer)
     : QObject(window), window_(window), form_(form) {
   applyFullSize(window, title);
   const QPixmap logo = pictures::loadNatural(QStringLiteral("images/brenvik.png"));
@@ -110,7 +109,7 @@ FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm fo
   hl->addWidget(logout_);
   outer->addWidget(header);
 
-  clock_ = new QLabel(form == ClockForm::A ? clockPlaceholder() : clockPlaceholder(), window);
+  clock_ = new QLabel(clockPlaceholder(), window);
   clock_->setObjectName(QStringLiteral("lbl_clock"));
   clock_->setStyleSheet(style::clockLine());
   clock_->setFixedHeight(28);
@@ -123,7 +122,8 @@ FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm fo
   const QString footerText =
       footer == Footer::OneLine
           ? QStringLiteral("Brenvik Accounting System")
-          : kWebAddress + QStringLiteral(" | Brenvik Account System\nFor any Technical Issue contact: ") +
+          : kWebAddress +
+                QStringLiteral(" | Brenvik Account System\nFor any Technical Issue contact: ") +
                 kSupportMail;
   auto *foot = new QLabel(footerText, window);
   foot->setObjectName(QStringLiteral("lbl_footer"));

@@ -17,8 +17,8 @@ std::string monthEnd(std::string_view year, std::string_view month) {
   return join(year, month, "28");
 }
 
-std::optional<Period> months(std::string_view year, std::string_view month,
-                             std::string_view yearTo, std::string_view monthTo) {
+std::optional<Period> months(std::string_view year, std::string_view month, std::string_view yearTo,
+                             std::string_view monthTo) {
   if (year.empty() || yearTo.empty() || month == kSelect || monthTo == kSelect)
     return std::nullopt;
   return Period{monthStart(year, month), monthEnd(yearTo, monthTo)};

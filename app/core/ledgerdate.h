@@ -29,7 +29,7 @@ struct Period {
 /// From the first day of `month` of `year` to the last day of `monthTo` of `yearTo`; nullopt
 /// while a year is empty or a month still shows "Select". Nothing checks that the end lies after
 /// the start.
-std::optional<Period> months(std::string_view year, std::string_view month,
-                             std::string_view yearTo, std::string_view monthTo);
+std::optional<Period> months(std::string_view year, std::string_view month, std::string_view yearTo,
+                             std::string_view monthTo);
 
 } // namespace ledgerdate

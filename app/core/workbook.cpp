@@ -177,8 +177,8 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
       err = worksheet_write_string(sheet, r, col, text.c_str(), nullptr);
     }
     if (err != LXW_NO_ERROR)
-      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " +
-                               columns[c] + ": " + lxw_strerror(err));
+      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " + columns[c] + ": " +
+                               lxw_strerror(err));
   };
 
   for (std::size_t c = 0; c < columns.size(); ++c) {

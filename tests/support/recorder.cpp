@@ -35,8 +35,8 @@ std::vector<Box> DialogRecorder::take() {
 
 void DialogRecorder::expectOne(const QString &title, const QString &text) {
   const std::vector<Box> boxes = take();
-  ASSERT_EQ(boxes.size(), 1u) << "expected one box \"" << title.toStdString() << "\": "
-                              << text.toStdString()
+  ASSERT_EQ(boxes.size(), 1u) << "expected one box \"" << title.toStdString()
+                              << "\": " << text.toStdString()
                               << (boxes.empty() ? std::string(" but none was shown")
                                                 : " but got " + std::to_string(boxes.size()) +
                                                       ", first: " + boxes[0].text.toStdString());
