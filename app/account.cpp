@@ -297,10 +297,7 @@ accountClass::accountClass(QWidget *window)
   body->addWidget(buildRightPanel(frame_->body()));
   setTabOrder();
 
-  connect(buttons.btn_add, &QPushButton::clicked, this, &accountClass::add);
-  connect(buttons.btn_update, &QPushButton::clicked, this, &accountClass::update);
-  connect(buttons.btn_delete, &QPushButton::clicked, this, &accountClass::delete_);
-  connect(buttons.btn_clear, &QPushButton::clicked, this, &accountClass::clear);
+  buttons.connectTo(this);
   connect(btn_filter, &QPushButton::clicked, this, &accountClass::filter);
   connect(var_filter, &QLineEdit::returnPressed, this, &accountClass::filter);
   connect(btn_showall, &QPushButton::clicked, this, &accountClass::showall);

@@ -178,9 +178,7 @@ chartacClass::chartacClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
   searchBar = form::SearchBar(QStringLiteral("Search Account"), kSearchBy, window);
   layout->addWidget(searchBar.box, 0, Qt::AlignHCenter);
   layout->addWidget(frame::titleBar(QStringLiteral("Chart of Account"), window));
@@ -190,12 +188,8 @@ chartacClass::chartacClass(QWidget *window) : QObject(window), window_(window) {
   layout->addWidget(buildGrid(), 1);
   setTabOrder();
 
-  connect(searchBar.btn_search, &QPushButton::clicked, this, &chartacClass::search);
-  connect(searchBar.var_searchtxt, &QLineEdit::returnPressed, this, &chartacClass::search);
-  connect(buttons.btn_add, &QPushButton::clicked, this, &chartacClass::add);
-  connect(buttons.btn_update, &QPushButton::clicked, this, &chartacClass::update);
-  connect(buttons.btn_delete, &QPushButton::clicked, this, &chartacClass::delete_);
-  connect(buttons.btn_clear, &QPushButton::clicked, this, &chartacClass::clear);
+  searchBar.connectTo(this);
+  buttons.connectTo(this);
   connect(ChartacTable, &RecordGrid::rowChosen, this, &chartacClass::get_data);
 
   buttons.setMode(Mode::Adding);

@@ -102,9 +102,7 @@ void removeListedLines(std::optional<long long> largestListed) {
 
 removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
   layout->addWidget(frame::titleBar(
       QStringLiteral("Remove all gl transactions except Chart of Account"), window));
 

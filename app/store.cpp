@@ -100,9 +100,7 @@ storeClass::storeClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(10);
+  QVBoxLayout *layout = frame::popupColumn(window, 10);
   layout->addWidget(frame::titleBar(QStringLiteral("Store Details"), window));
   auto *columns = new QHBoxLayout;
   columns->setContentsMargins(0, 0, 0, 0);

@@ -172,9 +172,7 @@ bool sameUser(const QString &shownId, const QString &typed) {
 
 userClass::userClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
   searchBar = form::SearchBar(QStringLiteral("Search User"), kSearchBy, window);
   layout->addWidget(searchBar.box, 0, Qt::AlignHCenter);
   layout->addWidget(frame::titleBar(QStringLiteral("User Details"), window));
@@ -184,12 +182,8 @@ userClass::userClass(QWidget *window) : QObject(window), window_(window) {
   layout->addWidget(buildGrid(), 1);
   setTabOrder();
 
-  connect(searchBar.btn_search, &QPushButton::clicked, this, &userClass::search);
-  connect(searchBar.var_searchtxt, &QLineEdit::returnPressed, this, &userClass::search);
-  connect(buttons.btn_add, &QPushButton::clicked, this, &userClass::add);
-  connect(buttons.btn_update, &QPushButton::clicked, this, &userClass::update);
-  connect(buttons.btn_delete, &QPushButton::clicked, this, &userClass::delete_);
-  connect(buttons.btn_clear, &QPushButton::clicked, this, &userClass::clear);
+  searchBar.connectTo(this);
+  buttons.connectTo(this);
   connect(UserTable, &RecordGrid::rowChosen, this, &userClass::get_data);
 
   buttons.setMode(Mode::Adding);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +21,15 @@ struct Shown {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-  QString unexpected; ///< the title of any other modal window
+  QString unexpected; ///< what came up instead of the one box
 };
 
 /// Runs `show`, which opens one box; reads the box and presses `answer` on it.
 Shown answered(const std::function<void()> &show, QMessageBox::StandardButton answer) {
   Shown seen;
-  int tries = 0;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget *modal = QApplication::activeModalWidget();
-    auto *box = qobject_cast<QMessageBox *>(modal);
-    if (!box) {
-      if (modal) { // anything else would hang the test: note it and close it
-        seen.unexpected = modal->windowTitle();
-        modal->close();
-      } else if (++tries > 500) {
-        seen.unexpected = QStringLiteral("(no box came up)");
-        poll.stop();
-      }
-      return;
-    }
+  bool came = false;
+  seen.unexpected = ui::answerModal<QMessageBox>(show, [&](QMessageBox *box) {
+    came = true;
     seen.title = box->windowTitle();
     seen.text = box->text();
     seen.owner = box->parentWidget();
@@ -53,9 +39,8 @@ Shown answered(const std::function<void()> &show, QMessageBox::StandardButton an
         box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     box->button(answer)->click();
   });
-  poll.start();
-  show();
-  poll.stop();
+  if (!came && seen.unexpected.isEmpty())
+    seen.unexpected = QStringLiteral("(no box came up)");
   return seen;
 }
 

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -506,24 +505,8 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
   auto *status = new QLabel(window.get());
   QString title, suffix;
   QStringList filters;
-  QString unexpected;
-  int tries = 0;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget *modal = QApplication::activeModalWidget();
-    auto *d = qobject_cast<QFileDialog *>(modal);
-    if (!d) {
-      if (modal) { // any other box would hang the test: note it and close it
-        unexpected = modal->windowTitle();
-        modal->close();
-      }
-      return;
-    }
-    if (++tries > 300) { // the dialog refused the name: give up rather than hang
-      d->reject();
-      return;
-    }
+  const auto open = [&] { save_treeview_to_excel(&grid, window.get(), status); };
+  const QString unexpected = ui::answerModal<QFileDialog>(open, [&](QFileDialog *d) {
     title = d->windowTitle();
     suffix = d->defaultSuffix();
     filters = d->nameFilters();
@@ -534,9 +517,6 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
     name->setText(QStringLiteral("ledger"));
     static_cast<QDialog *>(d)->accept(); // QFileDialog::accept, as the Save button runs it
   });
-  poll.start();
-  save_treeview_to_excel(&grid, window.get(), status);
-  poll.stop();
 
   EXPECT_EQ(unexpected, QString());
   EXPECT_EQ(title, "Save Treeview Data");

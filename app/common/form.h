@@ -2,6 +2,8 @@
 
 #include "ledgerdate.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,6 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWidget;
 
 /// The pieces the screens build their forms from, so that every entry carries its variable's
@@ -61,6 +61,13 @@ public:
   EditButtons(QWidget *parent, int minimumWidth);
 
   void setMode(Mode mode) const;
+  /// Save, Update, Delete and Clear to the screen's slots add, update, delete_ and clear.
+  template <typename Screen> void connectTo(Screen *screen) const {
+    QObject::connect(btn_add, &QPushButton::clicked, screen, &Screen::add);
+    QObject::connect(btn_update, &QPushButton::clicked, screen, &Screen::update);
+    QObject::connect(btn_delete, &QPushButton::clicked, screen, &Screen::delete_);
+    QObject::connect(btn_clear, &QPushButton::clicked, screen, &Screen::clear);
+  }
   /// In screen order.
   std::array<QPushButton *, 4> all() const { return {btn_add, btn_update, btn_delete, btn_clear}; }
   /// The four in a row of their own right of the centre, as the pop-up forms show them.
@@ -93,6 +100,11 @@ public:
   const SearchBy *validated(QWidget *window) const;
   /// Back to "Select" and no text.
   void reset() const;
+  /// Search, and Enter in the search text, to the screen's slot search.
+  template <typename Screen> void connectTo(Screen *screen) const {
+    QObject::connect(btn_search, &QPushButton::clicked, screen, &Screen::search);
+    QObject::connect(var_searchtxt, &QLineEdit::returnPressed, screen, &Screen::search);
+  }
 
   QGroupBox *box = nullptr;
   QComboBox *var_searchby = nullptr;

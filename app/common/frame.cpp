@@ -43,6 +43,13 @@ void applyFullSize(QWidget *window, const QString &title) {
   whiteBackground(window);
 }
 
+QVBoxLayout *popupColumn(QWidget *window, int spacing) {
+  auto *column = new QVBoxLayout(window);
+  column->setContentsMargins(10, 6, 10, 16);
+  column->setSpacing(spacing);
+  return column;
+}
+
 QWidget *newChildWindow(QWidget *owner) {
   auto *w = new QWidget(owner, Qt::Window);
   w->setAttribute(Qt::WA_DeleteOnClose);
