@@ -1,6 +1,5 @@
 #include "account.h"
 
-#include "busy.h"
 #include "calculator.h"
 #include "db.h"
 #include "dialogs.h"
@@ -8,6 +7,8 @@
 #include "frame.h"
 #include "grid.h"
 #include "numbers.h"
+#include "op.h"
+#include "picker.h"
 #include "style.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -260,7 +261,6 @@ QStringList masterChoices() {
 
 namespace {
 
-const QString kAllRequired = QStringLiteral("All fields must be required");
 const QString kYearDigits = QStringLiteral("Year must be 4 digit");
 const QString kAmountNumber = QStringLiteral("Amount must be number");
 const QString kMasterMissing = QStringLiteral("Master Account not found");
@@ -269,22 +269,12 @@ const QString kLineGone = QStringLiteral("The selected transaction no longer exi
 const QString kAdded = QStringLiteral("Transaction Added Successfully");
 const QString kUpdated = QStringLiteral("Transaction Updated Successfully");
 const QString kDeleted = QStringLiteral("Transaction Deleted Successfully");
-const QString kReallyDelete = QStringLiteral("Do you really want to delete?");
-const QString kSearchRequired = QStringLiteral("Search input should be required");
-const QString kFilterRequired = QStringLiteral("Filter input should be required");
-const QString kNoRecord = QStringLiteral("No record found");
 
 QFrame *panel(QWidget *parent) {
   auto *p = new QFrame(parent);
   p->setObjectName(QStringLiteral("journalPanel"));
   p->setStyleSheet(QStringLiteral("#journalPanel { border: 1px solid #b8c2cc; }"));
   return p;
-}
-
-/// Shows `text` in a read-only drop-down, or its "Select" entry when it offers no such text.
-void chooseOrSelect(QComboBox *box, const QString &text) {
-  const int i = box->findText(text, Qt::MatchExactly);
-  box->setCurrentIndex(i < 0 ? 0 : i);
 }
 
 } // namespace
@@ -307,22 +297,16 @@ accountClass::accountClass(QWidget *window)
   body->addWidget(buildRightPanel(frame_->body()));
   setTabOrder();
 
-  connect(btn_add, &QPushButton::clicked, this, &accountClass::add);
-  connect(btn_update, &QPushButton::clicked, this, &accountClass::update);
-  connect(btn_delete, &QPushButton::clicked, this, &accountClass::delete_);
-  connect(btn_clear, &QPushButton::clicked, this, &accountClass::clear);
-  connect(btn_search, &QPushButton::clicked, this, &accountClass::search);
-  connect(var_search, &QLineEdit::returnPressed, this, &accountClass::search);
-  connect(btn_show, &QPushButton::clicked, this, &accountClass::show);
+  buttons.connectTo(this);
   connect(btn_filter, &QPushButton::clicked, this, &accountClass::filter);
   connect(var_filter, &QLineEdit::returnPressed, this, &accountClass::filter);
   connect(btn_showall, &QPushButton::clicked, this, &accountClass::showall);
   connect(btn_checkunbalance, &QPushButton::clicked, this, &accountClass::checkunbalance);
-  connect(AccountTable, &RecordGrid::rowChosen, this, &accountClass::get_data);
+  connect(picker->grid, &RecordGrid::rowChosen, this, &accountClass::get_data);
   connect(TransactionTable, &RecordGrid::rowChosen, this, &accountClass::get_data_transaction);
   connect(UnbalanceTable, &RecordGrid::rowChosen, this, &accountClass::get_data_checkunbalance);
 
-  set_mode(Mode::Adding);
+  buttons.setMode(Mode::Adding);
   var_masterac->setFocus();
   show();
   showTransaction();
@@ -333,34 +317,24 @@ accountClass::accountClass(QWidget *window)
 QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
   QFrame *p = panel(parent);
   p->setFixedWidth(300);
+  picker = new AccountPicker(QStringLiteral("AccountTable"), window_, p);
   auto *v = new QVBoxLayout(p);
   v->setContentsMargins(0, 0, 0, 4);
   v->setSpacing(6);
-  v->addWidget(frame::titleBar(QStringLiteral("All Accounts"), p));
+  v->addWidget(picker->title);
   auto *inner = new QVBoxLayout;
   inner->setContentsMargins(6, 0, 6, 0);
   inner->setSpacing(6);
-  inner->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), p));
-  var_search = form::entry(QStringLiteral("var_search"), p);
+  inner->addWidget(picker->heading);
   auto *row = new QHBoxLayout;
-  row->addWidget(form::caption(QStringLiteral("Account Name"), var_search, p));
-  row->addWidget(var_search, 1);
+  row->addWidget(picker->caption);
+  row->addWidget(picker->var_search, 1);
   inner->addLayout(row);
-  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), p);
-  btn_show = form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), p);
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(btn_search);
-  buttons->addWidget(btn_show);
-  inner->addLayout(buttons);
-  AccountTable = new RecordGrid(QStringLiteral("AccountTable"),
-                                {{QStringLiteral("id"), QStringLiteral("ID"), 24},
-                                 {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 62},
-                                 {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}},
-                                p);
-  // The names take the rest of the panel, so no sideways scrollbar covers the last row.
-  AccountTable->horizontalHeader()->setStretchLastSection(true);
-  AccountTable->setAccessibleName(QStringLiteral("All Accounts"));
-  inner->addWidget(AccountTable, 1);
+  auto *searchButtons = new QHBoxLayout;
+  searchButtons->addWidget(picker->btn_search);
+  searchButtons->addWidget(picker->btn_show);
+  inner->addLayout(searchButtons);
+  inner->addWidget(picker->grid, 1);
   v->addLayout(inner, 1);
   return p;
 }
@@ -405,18 +379,13 @@ QWidget *accountClass::buildJournalPanel(QWidget *parent) {
   addRow({{"A/c Code", var_ac_code, 1}, {"Name", var_ac_name, 2}, {"Journal No", var_jrno, 1}});
   addRow({{"Description", var_desc, 3}, {"Amount | use minus - for credit", var_amount, 1}});
 
-  btn_add = form::button(QStringLiteral("btn_add"), QStringLiteral("Save"), p);
-  btn_update = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), p);
-  btn_delete = form::button(QStringLiteral("btn_delete"), QStringLiteral("Delete"), p);
-  btn_clear = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), p);
-  auto *buttons = new QHBoxLayout;
-  buttons->setContentsMargins(10, 0, 10, 0);
-  for (QPushButton *b : {btn_add, btn_update, btn_delete, btn_clear}) {
-    b->setMinimumWidth(110);
-    buttons->addWidget(b);
-  }
-  buttons->addStretch(1);
-  v->addLayout(buttons);
+  buttons = form::EditButtons(p, 110);
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(10, 0, 10, 0);
+  for (QPushButton *b : buttons.all())
+    row->addWidget(b);
+  row->addStretch(1);
+  v->addLayout(row);
   return p;
 }
 
@@ -451,8 +420,8 @@ QWidget *accountClass::buildRightPanel(QWidget *parent) {
   auto *v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
-  calculator_ = new CalculatorPad(CalculatorPad::Size::Standard, w);
-  v->addWidget(calculator_, 0, Qt::AlignHCenter);
+  calculator = new CalculatorPad(CalculatorPad::Size::Standard, w);
+  v->addWidget(calculator, 0, Qt::AlignHCenter);
 
   v->addWidget(frame::greenCaption(QStringLiteral("Filter Transaction | By Date"), w));
   var_filter = form::entry(QStringLiteral("var_filter"), w);
@@ -462,10 +431,10 @@ QWidget *accountClass::buildRightPanel(QWidget *parent) {
   v->addLayout(row);
   btn_filter = form::button(QStringLiteral("btn_filter"), QStringLiteral("Filter"), w);
   btn_showall = form::button(QStringLiteral("btn_showall"), QStringLiteral("Show All"), w);
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(btn_filter);
-  buttons->addWidget(btn_showall);
-  v->addLayout(buttons);
+  auto *filterButtons = new QHBoxLayout;
+  filterButtons->addWidget(btn_filter);
+  filterButtons->addWidget(btn_showall);
+  v->addLayout(filterButtons);
 
   btn_checkunbalance = form::button(QStringLiteral("btn_checkunbalance"),
                                     QStringLiteral("Checking unBalance Journal"), w);
@@ -482,57 +451,31 @@ QWidget *accountClass::buildRightPanel(QWidget *parent) {
 void accountClass::setTabOrder() {
   // The journal form first (it has the focus on opening), then the other fields and buttons
   // in screen order, then the grids, then Logout.
-  QWidget *const chain[] = {var_masterac,
-                            var_year,
-                            var_month,
-                            var_day,
-                            var_ac_code,
-                            var_ac_name,
-                            var_jrno,
-                            var_desc,
-                            var_amount,
-                            btn_add,
-                            btn_update,
-                            btn_delete,
-                            btn_clear,
-                            var_search,
-                            btn_search,
-                            btn_show,
-                            calculator_->display(),
-                            var_filter,
-                            btn_filter,
-                            btn_showall,
-                            btn_checkunbalance,
-                            AccountTable,
-                            TransactionTable,
-                            UnbalanceTable,
-                            frame_->logoutButton()};
-  for (std::size_t i = 1; i < std::size(chain); ++i)
-    QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-void accountClass::set_mode(Mode mode) {
-  const bool adding = mode == Mode::Adding;
-  btn_add->setEnabled(adding);
-  btn_update->setEnabled(!adding);
-  btn_delete->setEnabled(!adding);
-}
-
-template <typename Work> bool accountClass::run(Work &&work) {
-  std::optional<QString> failure;
-  {
-    BusyCursor busy;
-    try {
-      work();
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (failure) {
-    dialogs::error(window_, *failure);
-    return false;
-  }
-  return true;
+  form::chainTabs({var_masterac,
+                   var_year,
+                   var_month,
+                   var_day,
+                   var_ac_code,
+                   var_ac_name,
+                   var_jrno,
+                   var_desc,
+                   var_amount,
+                   buttons.btn_add,
+                   buttons.btn_update,
+                   buttons.btn_delete,
+                   buttons.btn_clear,
+                   picker->var_search,
+                   picker->btn_search,
+                   picker->btn_show,
+                   calculator->display(),
+                   var_filter,
+                   btn_filter,
+                   btn_showall,
+                   btn_checkunbalance,
+                   picker->grid,
+                   TransactionTable,
+                   UnbalanceTable,
+                   frame_->logoutButton()});
 }
 
 bool accountClass::is_integer_length_4(const QString &text) {
@@ -547,7 +490,7 @@ bool accountClass::validate() {
   if (var_year->text().isEmpty() || var_ac_code->text().isEmpty() || var_desc->text().isEmpty() ||
       var_amount->text().isEmpty() || var_month->currentText() == form::kSelect ||
       var_day->currentText() == form::kSelect) {
-    dialogs::error(window_, kAllRequired);
+    dialogs::error(window_, dialogs::kAllFieldsRequired);
     return false;
   }
   if (!is_integer_length_4(var_year->text())) {
@@ -581,7 +524,7 @@ void accountClass::add() {
   const double amount = numbers::readAmount(db::utf8(var_amount->text())).value();
   const std::optional<std::string> master = journal::masterCode(var_masterac->currentText());
   journal::PairResult result = journal::PairResult::Posted;
-  if (!run([&] {
+  if (!op::run(window_, [&] {
         if (master)
           result = journal::postPair(line, amount, *master);
         else
@@ -613,7 +556,7 @@ void accountClass::update() {
   const journal::Line line = formLine();
   const long long id = *selected_;
   journal::UpdateResult result = journal::UpdateResult::Updated;
-  if (!run([&] { result = journal::updateLine(id, line, selectedShown_); }))
+  if (!op::run(window_, [&] { result = journal::updateLine(id, line, selectedShown_); }))
     return;
   // Refused: the form keeps what was typed, so the correction can be made again.
   if (result == journal::UpdateResult::Gone) {
@@ -635,11 +578,11 @@ void accountClass::update() {
 void accountClass::delete_() {
   if (!selected_)
     return;
-  if (!dialogs::confirm(window_, kReallyDelete))
+  if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
   const long long id = *selected_;
   bool found = false;
-  if (!run([&] { found = journal::deleteLine(id); }))
+  if (!op::run(window_, [&] { found = journal::deleteLine(id); }))
     return;
   if (!found) {
     dialogs::error(window_, kLineGone);
@@ -660,7 +603,7 @@ void accountClass::clear() {
   var_month->setCurrentIndex(0);
   var_day->setCurrentIndex(0);
   selected_.reset();
-  set_mode(Mode::Adding);
+  buttons.setMode(Mode::Adding);
 }
 
 void accountClass::get_data_transaction(int row, const QStringList &texts) {
@@ -678,37 +621,19 @@ void accountClass::get_data_transaction(int row, const QStringList &texts) {
   selectedShown_ = {shown(1), shown(2), shown(3), shown(4), shown(5), shown(6)};
   const QString date = texts.value(1);
   var_year->setText(date.mid(0, 4));
-  chooseOrSelect(var_month, date.mid(4, 2));
-  chooseOrSelect(var_day, date.mid(6, 2));
+  form::choose(var_month, date.mid(4, 2));
+  form::choose(var_day, date.mid(6, 2));
   var_jrno->setText(texts.value(2));
   var_ac_code->setText(texts.value(3));
   var_ac_name->setText(texts.value(4));
   var_desc->setText(texts.value(5));
   var_amount->setText(texts.value(6));
-  set_mode(Mode::Editing);
+  buttons.setMode(Mode::Editing);
 }
 
-void accountClass::show() {
-  RecordTable rows;
-  if (run([&] { db::allAccounts(rows); }))
-    AccountTable->records()->replace(std::move(rows));
-}
+void accountClass::show() { picker->show(); }
 
-void accountClass::search() {
-  const QString text = var_search->text();
-  if (text.isEmpty()) {
-    dialogs::error(window_, kSearchRequired);
-    return;
-  }
-  RecordTable rows;
-  if (!run([&] { db::accountsByName(text, rows); }))
-    return;
-  if (rows.rowCount() == 0) {
-    dialogs::error(window_, kNoRecord);
-    return;
-  }
-  AccountTable->records()->replace(std::move(rows));
-}
+void accountClass::search() { picker->search(); }
 
 void accountClass::get_data(int, const QStringList &texts) {
   var_ac_code->setText(texts.value(1));
@@ -719,7 +644,7 @@ void accountClass::showTransaction() {
   const QString key =
       journal::listKey(var_year->text(), var_month->currentText(), var_day->currentText());
   RecordTable rows;
-  if (run([&] { journal::transactionList(key, rows); }))
+  if (op::run(window_, [&] { journal::transactionList(key, rows); }))
     TransactionTable->records()->replace(std::move(rows));
 }
 
@@ -731,33 +656,27 @@ void accountClass::showall() {
 void accountClass::filter() {
   const QString text = var_filter->text();
   if (text.isEmpty()) {
-    dialogs::error(window_, kFilterRequired);
+    dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  RecordTable rows;
-  if (!run([&] { journal::linesMatchingDate(text, rows); }))
-    return;
-  if (rows.rowCount() == 0) {
-    dialogs::error(window_, kNoRecord);
-    return;
-  }
-  TransactionTable->records()->replace(std::move(rows));
-  showbalance();
+  if (op::fillOrNone(window_, TransactionTable,
+                     [&](RowSink &rows) { journal::linesMatchingDate(text, rows); }))
+    showbalance();
 }
 
 void accountClass::showbalance() {
   std::optional<numbers::Decimal> total;
-  if (run([&] { total = journal::balance(); }))
+  if (op::run(window_, [&] { total = journal::balance(); }))
     lbl_balance->setText(journal::balanceCaption(total));
 }
 
 void accountClass::checkunbalance() {
   RecordTable rows;
   bool anyLine = false;
-  if (!run([&] { anyLine = journal::unbalancedDates(rows); }))
+  if (!op::run(window_, [&] { anyLine = journal::unbalancedDates(rows); }))
     return;
   if (!anyLine) {
-    dialogs::info(window_, dialogs::kInfoTitle, kNoRecord);
+    dialogs::info(window_, dialogs::kInfoTitle, dialogs::kNoRecord);
     return;
   }
   UnbalanceTable->records()->replace(std::move(rows));

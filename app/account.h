@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form.h"
+#include "ledgerdate.h"
 #include "numbers.h"
 #include "rows.h"
 
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 
+class AccountPicker;
 class CalculatorPad;
 class QComboBox;
 class QLabel;
@@ -41,7 +44,7 @@ struct Line {
   std::string description;
 
   /// The ledger date: year, month and day joined.
-  std::string date() const { return year + month + day; }
+  std::string date() const { return ledgerdate::join(year, month, day); }
 };
 
 /// Writes one line and commits; returns its id.
@@ -117,8 +120,6 @@ public:
   /// Throws std::runtime_error when the frame's logo cannot be loaded.
   explicit accountClass(QWidget *window);
 
-  enum class Mode { Adding, Editing };
-
   static bool is_integer_length_4(const QString &text);
   static bool is_valid_float(const QString &text);
 
@@ -146,12 +147,10 @@ public slots:
   void logout();
 
 private:
-  void set_mode(Mode mode);
+  using Mode = form::EditButtons::Mode;
   /// The validation shared by Save and Update; shows the first failure and returns false.
   bool validate();
   journal::Line formLine() const;
-  /// Runs `work` under the busy cursor; a failure is reported once the cursor is back.
-  template <typename Work> bool run(Work &&work);
 
   QWidget *buildAccountsPanel(QWidget *parent);
   QWidget *buildJournalPanel(QWidget *parent);
@@ -173,20 +172,14 @@ private:
   QLineEdit *var_jrno = nullptr;
   QLineEdit *var_desc = nullptr;
   QLineEdit *var_amount = nullptr;
-  QPushButton *btn_add = nullptr;
-  QPushButton *btn_update = nullptr;
-  QPushButton *btn_delete = nullptr;
-  QPushButton *btn_clear = nullptr;
+  form::EditButtons buttons;
 
-  QLineEdit *var_search = nullptr;
-  QPushButton *btn_search = nullptr;
-  QPushButton *btn_show = nullptr;
-  RecordGrid *AccountTable = nullptr;
+  AccountPicker *picker = nullptr; ///< AccountTable and its search
 
   QLabel *lbl_balance = nullptr;
   RecordGrid *TransactionTable = nullptr;
 
-  CalculatorPad *calculator_ = nullptr;
+  CalculatorPad *calculator = nullptr;
   QLineEdit *var_filter = nullptr;
   QPushButton *btn_filter = nullptr;
   QPushButton *btn_showall = nullptr;

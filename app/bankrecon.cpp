@@ -1,6 +1,5 @@
 #include "bankrecon.h"
 
-#include "busy.h"
 #include "calculator.h"
 #include "db.h"
 #include "dialogs.h"
@@ -8,6 +7,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "numbers.h"
+#include "op.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -74,14 +74,6 @@ void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine>
   }
 }
 } // namespace
-
-std::string monthStart(std::string_view year, std::string_view month) {
-  return std::string(year) + std::string(month) + "01";
-}
-
-std::string monthEnd(std::string_view year, std::string_view month) {
-  return std::string(year) + std::string(month) + "28";
-}
 
 void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink,
                std::vector<OutstandingLine> *outstanding) {
@@ -198,6 +190,7 @@ namespace {
 /// The grid's Tick column.
 constexpr int kTickColumn = 4;
 
+const QString kAccountNotFound = QStringLiteral("A/c not found");
 const QString kTickChangedElsewhere =
     QStringLiteral("This line's tick was changed elsewhere since the Search, so it was left as "
                    "it is. The list now shows the ledger as it stands.");
@@ -215,21 +208,21 @@ bankreconClass::bankreconClass(QWidget *window)
   auto *layout = new QHBoxLayout(frame_->body());
   layout->setContentsMargins(10, 8, 10, 8);
   layout->setSpacing(12);
-  buildLeftPanel(frame_->body());
-  buildMiddlePanel(frame_->body());
-  buildRightPanel(frame_->body());
+  layout->addWidget(buildLeftPanel(frame_->body()));
+  layout->addWidget(buildMiddlePanel(frame_->body()), 1);
+  layout->addWidget(buildRightPanel(frame_->body()));
   setTabOrder();
 
-  connect(btn_search_, &QPushButton::clicked, this, &bankreconClass::search);
-  connect(chartac_Table_, &RecordGrid::rowDoubleClicked, this, &bankreconClass::double_tap);
+  connect(btn_search, &QPushButton::clicked, this, &bankreconClass::search);
+  connect(chartac_Table, &RecordGrid::rowDoubleClicked, this, &bankreconClass::double_tap);
   // A single click only selects a row; Space toggles the current row from the keyboard.
-  chartac_Table_->installEventFilter(this);
-  connect(btn_save_, &QPushButton::clicked, this, &bankreconClass::save_file);
-  var_ac_code_->setFocus();
+  chartac_Table->installEventFilter(this);
+  connect(btn_save, &QPushButton::clicked, this, &bankreconClass::save_file);
+  var_ac_code->setFocus();
   update_date_time();
 }
 
-void bankreconClass::buildLeftPanel(QWidget *body) {
+QWidget *bankreconClass::buildLeftPanel(QWidget *body) {
   auto *panel = new QWidget(body);
   panel->setFixedWidth(350);
   auto *v = new QVBoxLayout(panel);
@@ -246,49 +239,49 @@ void bankreconClass::buildLeftPanel(QWidget *body) {
   grid->setVerticalSpacing(5);
   grid->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), box), 0, 0, 1, 3);
 
-  var_ac_code_ = form::entry(QStringLiteral("var_ac_code"), box);
-  btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
-  var_ac_name_ = form::entry(QStringLiteral("var_ac_name"), box, true);
-  var_year_ = form::entry(QStringLiteral("var_year"), box);
-  var_month_ = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), box);
-  var_search_ = form::entry(QStringLiteral("var_search"), box);
-  var_bookbal_ = form::entry(QStringLiteral("var_bookbal"), box, true);
+  var_ac_code = form::entry(QStringLiteral("var_ac_code"), box);
+  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
+  var_ac_name = form::entry(QStringLiteral("var_ac_name"), box, true);
+  var_year = form::entry(QStringLiteral("var_year"), box);
+  var_month = form::dropDown(QStringLiteral("var_month"), form::monthChoices(), box);
+  var_search = form::entry(QStringLiteral("var_search"), box);
+  var_bookbal = form::entry(QStringLiteral("var_bookbal"), box, true);
 
   const struct {
     const char *caption;
     QWidget *field;
   } rows[] = {
-      {"A/c Code", var_ac_code_},
-      {"A/c name", var_ac_name_},
-      {"YYYY", var_year_},
-      {"Month", var_month_},
-      {"Bank Statement Balance", var_search_},
-      {"Book Balance", var_bookbal_},
+      {"A/c Code", var_ac_code},
+      {"A/c name", var_ac_name},
+      {"YYYY", var_year},
+      {"Month", var_month},
+      {"Bank Statement Balance", var_search},
+      {"Book Balance", var_bookbal},
   };
   int r = 1;
   for (const auto &row : rows) {
     QLabel *caption = form::caption(QString::fromLatin1(row.caption), row.field, box);
     grid->addWidget(caption, r, 0);
-    grid->addWidget(row.field, r, 1, 1, row.field == var_ac_code_ ? 1 : 2);
+    grid->addWidget(row.field, r, 1, 1, row.field == var_ac_code ? 1 : 2);
     ++r;
   }
-  grid->addWidget(btn_search_, 1, 2);
+  grid->addWidget(btn_search, 1, 2);
   grid->setColumnStretch(1, 1);
   v->addWidget(box);
 
-  calculator_ = new CalculatorPad(CalculatorPad::Size::Compact, panel);
-  v->addWidget(calculator_, 0, Qt::AlignHCenter);
+  calculator = new CalculatorPad(CalculatorPad::Size::Compact, panel);
+  v->addWidget(calculator, 0, Qt::AlignHCenter);
   v->addStretch(1);
-  body->layout()->addWidget(panel);
+  return panel;
 }
 
-void bankreconClass::buildMiddlePanel(QWidget *body) {
+QWidget *bankreconClass::buildMiddlePanel(QWidget *body) {
   auto *panel = new QWidget(body);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
   v->addWidget(frame::titleBar(QStringLiteral("Bank Account Transaction"), panel));
-  chartac_Table_ =
+  chartac_Table =
       new RecordGrid(QStringLiteral("chartac_Table"),
                      {{QStringLiteral("id"), QStringLiteral("ID"), 60},
                       {QStringLiteral("date"), QStringLiteral("Date"), 80},
@@ -296,118 +289,100 @@ void bankreconClass::buildMiddlePanel(QWidget *body) {
                       {QStringLiteral("amount"), QStringLiteral("Amount"), 90},
                       {QStringLiteral("txt1"), QStringLiteral("Tick"), 50}},
                      panel);
-  chartac_Table_->setAccessibleName(QStringLiteral("Bank Account Transaction"));
-  v->addWidget(chartac_Table_, 1);
-  body->layout()->addWidget(panel);
-  qobject_cast<QHBoxLayout *>(body->layout())->setStretchFactor(panel, 1);
+  chartac_Table->setAccessibleName(QStringLiteral("Bank Account Transaction"));
+  v->addWidget(chartac_Table, 1);
+  return panel;
 }
 
-void bankreconClass::buildRightPanel(QWidget *body) {
+QWidget *bankreconClass::buildRightPanel(QWidget *body) {
   auto *panel = new QWidget(body);
   panel->setFixedWidth(380);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
-  txt_bill_area_ = new QPlainTextEdit(panel);
-  txt_bill_area_->setObjectName(QStringLiteral("txt_bill_area"));
-  txt_bill_area_->setAccessibleName(QStringLiteral("Reconciliation statement"));
-  txt_bill_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txt_bill_area_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txt_bill_area = new QPlainTextEdit(panel);
+  txt_bill_area->setObjectName(QStringLiteral("txt_bill_area"));
+  txt_bill_area->setAccessibleName(QStringLiteral("Reconciliation statement"));
+  txt_bill_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txt_bill_area->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Tab leaves the statement, so the keyboard can reach Save.
-  txt_bill_area_->setTabChangesFocus(true);
-  v->addWidget(txt_bill_area_, 1);
-  btn_save_ = form::button(QStringLiteral("btn_save"), QStringLiteral("Save"), panel);
-  v->addWidget(btn_save_);
-  status_label_ = new QLabel(panel);
-  status_label_->setObjectName(QStringLiteral("status_label"));
-  status_label_->setWordWrap(true);
-  status_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  v->addWidget(status_label_);
-  body->layout()->addWidget(panel);
+  txt_bill_area->setTabChangesFocus(true);
+  v->addWidget(txt_bill_area, 1);
+  btn_save = form::button(QStringLiteral("btn_save"), QStringLiteral("Save"), panel);
+  v->addWidget(btn_save);
+  status_label = new QLabel(panel);
+  status_label->setObjectName(QStringLiteral("status_label"));
+  status_label->setWordWrap(true);
+  status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  v->addWidget(status_label);
+  return panel;
 }
 
 void bankreconClass::setTabOrder() {
-  QWidget *order[] = {var_ac_code_,   btn_search_,    var_ac_name_, var_year_,
-                      var_month_,     var_search_,    var_bookbal_, calculator_->display(),
-                      chartac_Table_, txt_bill_area_, btn_save_,    frame_->logoutButton()};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
+  form::chainTabs({var_ac_code, btn_search, var_ac_name, var_year, var_month, var_search,
+                   var_bookbal, calculator->display(), chartac_Table, txt_bill_area, btn_save,
+                   frame_->logoutButton()});
 }
 
 void bankreconClass::show() { fillGrid(nullptr); }
 
 bool bankreconClass::fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding) {
-  const std::string code = db::utf8(var_ac_code_->text());
-  const std::string year = db::utf8(var_year_->text());
-  const std::string month = db::utf8(var_month_->currentText());
-  QString failure;
-  {
-    BusyCursor busy;
-    RecordModel *model = chartac_Table_->records();
-    RecordModel::Batch batch(*model);
-    try {
-      model->clear();
+  const std::string code = db::utf8(var_ac_code->text());
+  const std::string year = db::utf8(var_year->text());
+  const std::string month = db::utf8(var_month->currentText());
+  return op::run(window_, [&] {
+    chartac_Table->records()->fill([&](RowSink &rows) {
+      rows.clear();
       bankrecon::bankLines(code, bankrecon::monthStart(year, month),
-                           bankrecon::monthEnd(year, month), *model, outstanding);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (failure.isEmpty())
-    return true;
-  dialogs::error(window_, failure);
-  return false;
+                           bankrecon::monthEnd(year, month), rows, outstanding);
+    });
+  });
 }
 
 void bankreconClass::search() {
-  const QString balanceText = var_search_->text();
-  if (balanceText.isEmpty() || var_ac_code_->text().isEmpty() || var_year_->text().isEmpty() ||
-      var_month_->currentText() == form::kSelect) {
-    dialogs::error(window_, QStringLiteral("Search input should be required"));
+  const QString balanceText = var_search->text();
+  if (balanceText.isEmpty() || var_ac_code->text().isEmpty() || var_year->text().isEmpty() ||
+      var_month->currentText() == form::kSelect) {
+    dialogs::error(window_, dialogs::kSearchRequired);
     return;
   }
   // The grid lists every line the statement counts as outstanding, so one read serves both.
   std::vector<bankrecon::OutstandingLine> outstanding;
   const bool listed = fillGrid(&outstanding);
 
-  const std::string code = db::utf8(var_ac_code_->text());
-  const std::string year = db::utf8(var_year_->text());
-  const std::string month = db::utf8(var_month_->currentText());
+  const std::string code = db::utf8(var_ac_code->text());
+  const std::string year = db::utf8(var_year->text());
+  const std::string month = db::utf8(var_month->currentText());
   bankrecon::StatementInput in;
   in.monthEnd = bankrecon::monthEnd(year, month);
   in.bankBalance = db::utf8(balanceText);
 
-  QString failure;
-  {
-    BusyCursor busy;
-    try {
-      std::optional<std::string> name = bankrecon::accountName(code);
-      if (!name) {
-        failure = QStringLiteral("A/c not found");
-      } else {
-        in.accountName = std::move(*name);
-        var_ac_name_->setText(fromUtf8(in.accountName));
-        bankrecon::readBankBalance(in.bankBalance);
-        txt_bill_area_->setPlainText(fromUtf8(bankrecon::statementHead(in)));
-        in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
-        var_bookbal_->setText(fromUtf8(in.bookBalance.text()));
-        in.outstanding =
-            listed ? std::move(outstanding) : bankrecon::outstandingLines(code, in.monthEnd);
-        std::string statement;
-        try {
-          bankrecon::writeStatement(in, statement);
-        } catch (...) {
-          txt_bill_area_->setPlainText(fromUtf8(statement));
-          throw;
-        }
-        txt_bill_area_->setPlainText(fromUtf8(statement));
-      }
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
+  bool known = true;
+  op::run(window_, [&] {
+    std::optional<std::string> name = bankrecon::accountName(code);
+    if (!name) {
+      known = false;
+      return;
     }
-  }
-  if (!failure.isEmpty())
-    dialogs::error(window_, failure);
+    in.accountName = std::move(*name);
+    var_ac_name->setText(fromUtf8(in.accountName));
+    bankrecon::readBankBalance(in.bankBalance);
+    txt_bill_area->setPlainText(fromUtf8(bankrecon::statementHead(in)));
+    in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
+    var_bookbal->setText(fromUtf8(in.bookBalance.text()));
+    in.outstanding =
+        listed ? std::move(outstanding) : bankrecon::outstandingLines(code, in.monthEnd);
+    std::string statement;
+    try {
+      bankrecon::writeStatement(in, statement);
+    } catch (...) {
+      txt_bill_area->setPlainText(fromUtf8(statement));
+      throw;
+    }
+    txt_bill_area->setPlainText(fromUtf8(statement));
+  });
+  if (!known)
+    dialogs::error(window_, kAccountNotFound);
 }
 
 void bankreconClass::double_tap(int row, const QStringList &texts) {
@@ -419,22 +394,13 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
   // What this window showed under Tick for the line decides what the double-click means.
   const bool shownCleared = texts.value(kTickColumn) ==
                             QLatin1String(bankrecon::kCleared.data(), bankrecon::kCleared.size());
-  QString failure;
   bool changed = false;
-  {
-    BusyCursor busy;
-    try {
-      if (!isNumber)
-        throw std::runtime_error("the row has no line number");
-      changed = bankrecon::setTick(id, shownCleared);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (!failure.isEmpty()) {
-    dialogs::error(window_, failure);
+  if (!op::run(window_, [&] {
+        if (!isNumber)
+          throw std::runtime_error("the row has no line number");
+        changed = bankrecon::setTick(id, shownCleared);
+      }))
     return;
-  }
   if (!changed) {
     // Ticked or unticked elsewhere since the Search: the mark stays, and the list shows it.
     dialogs::error(window_, kTickChangedElsewhere);
@@ -446,12 +412,12 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
 }
 
 bool bankreconClass::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == chartac_Table_ && event->type() == QEvent::KeyPress &&
+  if (watched == chartac_Table && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
       static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-    const QModelIndex current = chartac_Table_->currentIndex();
+    const QModelIndex current = chartac_Table->currentIndex();
     if (current.isValid())
-      double_tap(current.row(), chartac_Table_->records()->rowTexts(current.row()));
+      double_tap(current.row(), chartac_Table->records()->rowTexts(current.row()));
     return true;
   }
   return QObject::eventFilter(watched, event);
@@ -463,22 +429,20 @@ void bankreconClass::save_file() {
                 QStringLiteral("txt"),
                 {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}});
   if (path.isEmpty()) {
-    status_label_->setText(QStringLiteral("Save operation cancelled"));
+    status_label->setText(QStringLiteral("Save operation cancelled"));
     return;
   }
   // The statement ends with the text area's own closing line end. Written to a temporary file
   // and renamed, so a failed write leaves an earlier statement of that name as it was.
-  QSaveFile file(path);
-  QString failure;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-      file.write((txt_bill_area_->toPlainText() + QLatin1Char('\n')).toUtf8()) < 0 ||
-      !file.commit())
-    failure = file.errorString();
-  if (!failure.isEmpty()) {
-    db::reportError(window_, std::runtime_error(db::utf8(failure)));
+  const QByteArray text = (txt_bill_area->toPlainText() + QLatin1Char('\n')).toUtf8();
+  if (!op::run(window_, [&] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) < 0 ||
+            !file.commit())
+          throw std::runtime_error(db::utf8(file.errorString()));
+      }))
     return;
-  }
-  status_label_->setText(QStringLiteral("File saved: ") + path);
+  status_label->setText(dialogs::kFileSaved + path);
 }
 
 void bankreconClass::update_date_time() { frame_->update_date_time(); }

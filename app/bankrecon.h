@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerdate.h"
 #include "numbers.h"
 #include "rows.h"
 
@@ -32,8 +33,8 @@ namespace bankrecon {
 inline constexpr std::string_view kCleared = "x";
 
 /// Ledger dates of the month's first and last day (YYYYMM01, YYYYMM28), from the texts as typed.
-std::string monthStart(std::string_view year, std::string_view month);
-std::string monthEnd(std::string_view year, std::string_view month);
+using ledgerdate::monthEnd;
+using ledgerdate::monthStart;
 
 /// A line of the statement: an account line not yet cleared. NULL texts read as empty.
 struct OutstandingLine {
@@ -115,25 +116,25 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  void buildLeftPanel(QWidget *body);
-  void buildMiddlePanel(QWidget *body);
-  void buildRightPanel(QWidget *body);
+  QWidget *buildLeftPanel(QWidget *body);
+  QWidget *buildMiddlePanel(QWidget *body);
+  QWidget *buildRightPanel(QWidget *body);
   void setTabOrder();
   /// show(), also collecting the outstanding lines when asked; false after a reported failure.
   bool fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding);
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
-  QLineEdit *var_ac_code_ = nullptr;
-  QLineEdit *var_ac_name_ = nullptr;
-  QLineEdit *var_year_ = nullptr;
-  QComboBox *var_month_ = nullptr;
-  QLineEdit *var_search_ = nullptr;
-  QLineEdit *var_bookbal_ = nullptr;
-  QPushButton *btn_search_ = nullptr;
-  CalculatorPad *calculator_ = nullptr;
-  RecordGrid *chartac_Table_ = nullptr;
-  QPlainTextEdit *txt_bill_area_ = nullptr;
-  QPushButton *btn_save_ = nullptr;
-  QLabel *status_label_ = nullptr;
+  QLineEdit *var_ac_code = nullptr;
+  QLineEdit *var_ac_name = nullptr;
+  QLineEdit *var_year = nullptr;
+  QComboBox *var_month = nullptr;
+  QLineEdit *var_search = nullptr;
+  QLineEdit *var_bookbal = nullptr;
+  QPushButton *btn_search = nullptr;
+  CalculatorPad *calculator = nullptr;
+  RecordGrid *chartac_Table = nullptr;
+  QPlainTextEdit *txt_bill_area = nullptr;
+  QPushButton *btn_save = nullptr;
+  QLabel *status_label = nullptr;
 };

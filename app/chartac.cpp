@@ -1,24 +1,22 @@
 #include "chartac.h"
 
-#include "busy.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 
 #include <SQLiteCpp/Transaction.h>
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -46,10 +44,8 @@ constexpr const char *searchTail = " LIKE ? ORDER BY id";
 
 namespace {
 
-struct SearchBy {
-  const char *entry;
-  const char *column;
-};
+using form::SearchBy;
+/// The search-by list; the only place where a column name meets the search statement.
 constexpr SearchBy kSearchBy[] = {
     {"ac_id", "ac_id"},
     {"ac_name", "ac_name"},
@@ -90,7 +86,7 @@ void readAccounts(RowSink &sink) {
 
 void findAccounts(const SearchBy &by, const QString &text, RowSink &sink) {
   SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, std::string(sql::searchHead) + by.column + sql::searchTail);
+  SQLite::Statement q(conn, std::string(sql::searchHead).append(by.column) + sql::searchTail);
   q.bind(1, db::containsPattern(text));
   db::copyRows(q, sink);
 }
@@ -168,20 +164,12 @@ Removal removeAccount(const std::string &code) {
 
 // --- screen -------------------------------------------------------------------------------
 
-const QString kAllFields = QStringLiteral("All fields must be required");
-const QString kNoRecord = QStringLiteral("No record found");
 const QString kInvalidAcCode = QStringLiteral("Invalid A/c Code");
 
-QLineEdit *textEntry(const QString &var, QWidget *parent) {
-  QLineEdit *e = form::entry(var, parent);
-  e->setMaxLength(std::numeric_limits<int>::max()); // a long stored text must come back whole
-  return e;
-}
-
-/// Shows `text` in the read-only drop-down, or "Select" when it offers no such entry.
-void showChoice(QComboBox *box, const QString &text) {
-  const int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  box->setCurrentIndex(i > 0 ? i : 0);
+Account typedAccount(const QLineEdit *code, const QLineEdit *name, const QComboBox *type,
+                     const QComboBox *statementType) {
+  return {db::utf8(code->text()), db::utf8(name->text()), db::utf8(type->currentText()),
+          db::utf8(statementType->currentText())};
 }
 
 } // namespace
@@ -190,98 +178,52 @@ chartacClass::chartacClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
-  buildSearchBar();
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
+  searchBar = form::SearchBar(QStringLiteral("Search Account"), kSearchBy, window);
+  layout->addWidget(searchBar.box, 0, Qt::AlignHCenter);
   layout->addWidget(frame::titleBar(QStringLiteral("Chart of Account"), window));
-  buildForm();
-  buildButtons();
-  buildGrid();
-  chainTabOrder();
+  layout->addWidget(buildForm());
+  buttons = form::EditButtons(window, 100);
+  layout->addLayout(buttons.popupRow());
+  layout->addWidget(buildGrid(), 1);
+  setTabOrder();
 
-  connect(btn_search_, &QPushButton::clicked, this, &chartacClass::search);
-  connect(var_searchtxt_, &QLineEdit::returnPressed, this, &chartacClass::search);
-  connect(btn_add_, &QPushButton::clicked, this, &chartacClass::add);
-  connect(btn_update_, &QPushButton::clicked, this, &chartacClass::update);
-  connect(btn_delete_, &QPushButton::clicked, this, &chartacClass::delete_);
-  connect(btn_clear_, &QPushButton::clicked, this, &chartacClass::clear);
-  connect(ChartacTable_, &RecordGrid::rowChosen, this, &chartacClass::get_data);
+  searchBar.connectTo(this);
+  buttons.connectTo(this);
+  connect(ChartacTable, &RecordGrid::rowChosen, this, &chartacClass::get_data);
 
-  set_mode(Mode::Adding);
-  var_searchby_->setFocus();
+  buttons.setMode(Mode::Adding);
+  searchBar.var_searchby->setFocus();
   show();
 }
 
-void chartacClass::buildSearchBar() {
-  auto *box = new QGroupBox(QStringLiteral("Search Account"), window_);
-  auto *h = new QHBoxLayout(box);
-  h->setContentsMargins(10, 14, 10, 8);
-  QStringList entries{form::kSelect};
-  for (const SearchBy &by : kSearchBy)
-    entries << QString::fromLatin1(by.entry);
-  var_searchby_ = form::dropDown(QStringLiteral("var_searchby"), entries, box);
-  var_searchby_->setFixedWidth(160);
-  var_searchtxt_ = textEntry(QStringLiteral("var_searchtxt"), box);
-  var_searchtxt_->setFixedWidth(280);
-  btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
-  // The box shows no captions of its own; these name the two fields for screen readers.
-  for (QLabel *l : {form::caption(QStringLiteral("Search By"), var_searchby_, box),
-                    form::caption(QStringLiteral("Search Text"), var_searchtxt_, box)})
-    l->hide();
-  h->addWidget(var_searchby_);
-  h->addWidget(var_searchtxt_);
-  h->addWidget(btn_search_);
-
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(box);
-  row->addStretch(1);
-  qobject_cast<QVBoxLayout *>(window_->layout())->addLayout(row);
-}
-
-void chartacClass::buildForm() {
+QWidget *chartacClass::buildForm() {
   auto *panel = new QWidget(window_);
   auto *g = new QGridLayout(panel);
   g->setContentsMargins(0, 4, 0, 4);
   g->setHorizontalSpacing(12);
   g->setVerticalSpacing(8);
-  var_code_ = textEntry(QStringLiteral("var_code"), panel);
-  var_acname_ = textEntry(QStringLiteral("var_acname"), panel);
-  var_actype_ = form::dropDown(QStringLiteral("var_actype"),
-                               QStringList{form::kSelect} + kAccountTypes, panel);
-  var_stmttype_ = form::dropDown(QStringLiteral("var_stmttype"),
-                                 QStringList{form::kSelect} + kStatementTypes, panel);
-  g->addWidget(form::caption(QStringLiteral("A/c Code"), var_code_, panel), 0, 0);
-  g->addWidget(var_code_, 0, 1);
-  g->addWidget(form::caption(QStringLiteral("Name"), var_acname_, panel), 0, 2);
-  g->addWidget(var_acname_, 0, 3);
-  g->addWidget(form::caption(QStringLiteral("A/c Type"), var_actype_, panel), 1, 0);
-  g->addWidget(var_actype_, 1, 1);
-  g->addWidget(form::caption(QStringLiteral("Statement Type"), var_stmttype_, panel), 1, 2);
-  g->addWidget(var_stmttype_, 1, 3);
+  var_code = form::entry(QStringLiteral("var_code"), panel);
+  var_acname = form::entry(QStringLiteral("var_acname"), panel);
+  var_actype = form::dropDown(QStringLiteral("var_actype"),
+                              QStringList{form::kSelect} + kAccountTypes, panel);
+  var_stmttype = form::dropDown(QStringLiteral("var_stmttype"),
+                                QStringList{form::kSelect} + kStatementTypes, panel);
+  g->addWidget(form::caption(QStringLiteral("A/c Code"), var_code, panel), 0, 0);
+  g->addWidget(var_code, 0, 1);
+  g->addWidget(form::caption(QStringLiteral("Name"), var_acname, panel), 0, 2);
+  g->addWidget(var_acname, 0, 3);
+  g->addWidget(form::caption(QStringLiteral("A/c Type"), var_actype, panel), 1, 0);
+  g->addWidget(var_actype, 1, 1);
+  g->addWidget(form::caption(QStringLiteral("Statement Type"), var_stmttype, panel), 1, 2);
+  g->addWidget(var_stmttype, 1, 3);
   g->setColumnStretch(1, 1);
   g->setColumnStretch(3, 1);
-  window_->layout()->addWidget(panel);
+  return panel;
 }
 
-void chartacClass::buildButtons() {
-  auto *row = new QHBoxLayout;
-  row->addStretch(3);
-  btn_add_ = form::button(QStringLiteral("btn_add"), QStringLiteral("Save"), window_);
-  btn_update_ = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), window_);
-  btn_delete_ = form::button(QStringLiteral("btn_delete"), QStringLiteral("Delete"), window_);
-  btn_clear_ = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), window_);
-  for (QPushButton *b : {btn_add_, btn_update_, btn_delete_, btn_clear_}) {
-    b->setMinimumWidth(100);
-    row->addWidget(b);
-  }
-  row->addStretch(1);
-  qobject_cast<QVBoxLayout *>(window_->layout())->addLayout(row);
-}
-
-void chartacClass::buildGrid() {
-  ChartacTable_ =
+QWidget *chartacClass::buildGrid() {
+  ChartacTable =
       new RecordGrid(QStringLiteral("ChartacTable"),
                      {{QStringLiteral("id"), QStringLiteral("ID"), 50},
                       {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 100},
@@ -289,67 +231,42 @@ void chartacClass::buildGrid() {
                       {QStringLiteral("ac_type"), QStringLiteral("A/c Type"), 260},
                       {QStringLiteral("statement_type"), QStringLiteral("Statement Type"), 260}},
                      window_);
-  ChartacTable_->setAccessibleName(QStringLiteral("Chart of Account"));
-  ChartacTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it
-  qobject_cast<QVBoxLayout *>(window_->layout())->addWidget(ChartacTable_, 1);
+  ChartacTable->setAccessibleName(QStringLiteral("Chart of Account"));
+  return ChartacTable;
 }
 
-void chartacClass::chainTabOrder() {
-  QWidget *const order[] = {var_searchby_, var_searchtxt_, btn_search_,   var_code_,
-                            var_acname_,   var_actype_,    var_stmttype_, btn_add_,
-                            btn_update_,   btn_delete_,    btn_clear_,    ChartacTable_};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-void chartacClass::set_mode(Mode mode) {
-  const bool adding = mode == Mode::Adding;
-  btn_add_->setEnabled(adding);
-  btn_update_->setEnabled(!adding);
-  btn_delete_->setEnabled(!adding);
+void chartacClass::setTabOrder() {
+  form::chainTabs({searchBar.var_searchby, searchBar.var_searchtxt, searchBar.btn_search, var_code,
+                   var_acname, var_actype, var_stmttype, buttons.btn_add, buttons.btn_update,
+                   buttons.btn_delete, buttons.btn_clear, ChartacTable});
 }
 
 bool chartacClass::formComplete() const {
-  return !var_code_->text().isEmpty() && var_actype_->currentIndex() > 0 &&
-         var_stmttype_->currentIndex() > 0;
+  return !var_code->text().isEmpty() && var_actype->currentIndex() > 0 &&
+         var_stmttype->currentIndex() > 0;
 }
 
 bool chartacClass::loadAll(RecordTable &rows) {
-  try {
-    BusyCursor busy;
-    readAccounts(rows);
-    return true;
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return false;
-  }
+  return op::run(window_, [&] { readAccounts(rows); });
 }
 
 void chartacClass::show() {
   RecordTable rows;
   if (loadAll(rows))
-    ChartacTable_->records()->replace(std::move(rows));
+    ChartacTable->records()->replace(std::move(rows));
 }
 
 void chartacClass::add() {
   if (!formComplete()) {
-    dialogs::error(window_, kAllFields);
+    dialogs::error(window_, dialogs::kAllFieldsRequired);
     return;
   }
-  const Account a{db::utf8(var_code_->text()), db::utf8(var_acname_->text()),
-                  db::utf8(var_actype_->currentText()), db::utf8(var_stmttype_->currentText())};
-  try {
-    bool added = false;
-    {
-      BusyCursor busy;
-      added = insertAccount(a);
-    }
-    if (!added) {
-      dialogs::error(window_, QStringLiteral("This A/c Code already assigned, try different code"));
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  const Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
+  bool added = false;
+  if (!op::run(window_, [&] { added = insertAccount(a); }))
+    return;
+  if (!added) {
+    dialogs::error(window_, QStringLiteral("This A/c Code already assigned, try different code"));
     return;
   }
   dialogs::success(window_, QStringLiteral("Account Added Successfully"));
@@ -358,77 +275,59 @@ void chartacClass::add() {
 
 void chartacClass::update() {
   if (!formComplete()) {
-    dialogs::error(window_, kAllFields);
+    dialogs::error(window_, dialogs::kAllFieldsRequired);
     return;
   }
   // The account addressed is the code in the field now, whichever row was clicked.
-  const Account a{db::utf8(var_code_->text()), db::utf8(var_acname_->text()),
-                  db::utf8(var_actype_->currentText()), db::utf8(var_stmttype_->currentText())};
+  const Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
   // The account the form loaded is written only if nobody changed it meanwhile. A code typed
   // over the loaded one addresses an account the form never showed, and is written as it is.
   std::optional<LoadedAccount> loaded;
   if (loaded_ && loaded_->code == a.code)
     loaded = loaded_;
-  try {
-    Outcome outcome = Outcome::Updated;
-    {
-      BusyCursor busy;
-      outcome = updateAccount(a, loaded);
-    }
-    if (outcome == Outcome::NoSuchCode) {
-      dialogs::error(window_, QStringLiteral("Invalid Account Code"));
-      return;
-    }
-    if (outcome == Outcome::Changed) { // the form keeps what was typed
-      dialogs::error(window_, dialogs::kChangedElsewhere);
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  Outcome outcome = Outcome::Updated;
+  if (!op::run(window_, [&] { outcome = updateAccount(a, loaded); }))
+    return;
+  if (outcome == Outcome::NoSuchCode) {
+    dialogs::error(window_, QStringLiteral("Invalid Account Code"));
+    return;
+  }
+  if (outcome == Outcome::Changed) { // the form keeps what was typed
+    dialogs::error(window_, dialogs::kChangedElsewhere);
     return;
   }
   loaded_.reset();
   dialogs::success(window_, QStringLiteral("Account Updated Successfully"));
   show();
-  set_mode(Mode::Adding);
+  buttons.setMode(Mode::Adding);
 }
 
 void chartacClass::delete_() {
-  const QString code = var_code_->text();
-  if (code.isEmpty()) {
+  const std::string code = db::utf8(var_code->text());
+  if (code.empty()) {
     dialogs::error(window_, QStringLiteral("A/c Code must be required"));
     return;
   }
-  try {
-    bool exists = false;
-    {
-      BusyCursor busy;
-      exists = accountExists(db::utf8(code));
-    }
-    if (!exists) {
-      dialogs::error(window_, kInvalidAcCode);
-      return;
-    }
-    if (!dialogs::confirm(window_, QStringLiteral("Do you really want to delete?")))
-      return;
-    Removal result = Removal::Gone;
-    {
-      BusyCursor busy;
-      result = removeAccount(db::utf8(code));
-    }
-    switch (result) {
-    case Removal::InUse:
-      dialogs::error(window_, QStringLiteral("Gl transactions exited, can not delete"));
-      return;
-    case Removal::Gone: // deleted from another window while the question was open
-      dialogs::error(window_, kInvalidAcCode);
-      return;
-    case Removal::Removed:
-      break;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  bool exists = false;
+  if (!op::run(window_, [&] { exists = accountExists(code); }))
     return;
+  if (!exists) {
+    dialogs::error(window_, kInvalidAcCode);
+    return;
+  }
+  if (!dialogs::confirm(window_, dialogs::kReallyDelete))
+    return;
+  Removal result = Removal::Gone;
+  if (!op::run(window_, [&] { result = removeAccount(code); }))
+    return;
+  switch (result) {
+  case Removal::InUse:
+    dialogs::error(window_, QStringLiteral("Gl transactions exited, can not delete"));
+    return;
+  case Removal::Gone: // deleted from another window while the question was open
+    dialogs::error(window_, kInvalidAcCode);
+    return;
+  case Removal::Removed: break;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("Account Deleted Successfully"));
   clear();
@@ -438,57 +337,35 @@ void chartacClass::clear() {
   RecordTable rows;
   if (!loadAll(rows))
     return;
-  var_code_->clear();
-  var_acname_->clear();
-  var_searchtxt_->clear();
-  var_actype_->setCurrentIndex(0);
-  var_stmttype_->setCurrentIndex(0);
-  var_searchby_->setCurrentIndex(0);
+  var_code->clear();
+  var_acname->clear();
+  var_actype->setCurrentIndex(0);
+  var_stmttype->setCurrentIndex(0);
+  searchBar.reset();
   loaded_.reset();
-  ChartacTable_->records()->replace(std::move(rows));
-  set_mode(Mode::Adding);
+  ChartacTable->records()->replace(std::move(rows));
+  buttons.setMode(Mode::Adding);
 }
 
 void chartacClass::search() {
-  const SearchBy *by = nullptr;
-  for (const SearchBy &s : kSearchBy)
-    if (var_searchby_->currentText() == QLatin1String(s.entry))
-      by = &s;
-  if (!by) {
-    dialogs::error(window_, QStringLiteral("Select Search by option"));
+  const SearchBy *by = searchBar.validated(window_);
+  if (!by)
     return;
-  }
-  const QString text = var_searchtxt_->text();
-  if (text.isEmpty()) {
-    dialogs::error(window_, QStringLiteral("Search input should be required"));
-    return;
-  }
-  RecordTable rows;
-  try {
-    BusyCursor busy;
-    findAccounts(*by, text, rows);
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return;
-  }
-  if (rows.rowCount() == 0) {
-    dialogs::error(window_, kNoRecord);
-    return;
-  }
-  ChartacTable_->records()->replace(std::move(rows));
+  const QString text = searchBar.var_searchtxt->text();
+  op::fillOrNone(window_, ChartacTable, [&](RowSink &rows) { findAccounts(*by, text, rows); });
 }
 
 void chartacClass::get_data(int row, const QStringList &texts) {
   if (texts.size() < 5)
     return;
-  const RecordTable &table = ChartacTable_->records()->table();
+  const RecordTable &table = ChartacTable->records()->table();
   const auto stored = [&](std::size_t col) {
     return table.value(static_cast<std::size_t>(row), col);
   };
   loaded_ = LoadedAccount{stored(0), stored(1), stored(2), stored(3), stored(4)};
-  var_code_->setText(texts[1]);
-  var_acname_->setText(texts[2]);
-  showChoice(var_actype_, texts[3]);
-  showChoice(var_stmttype_, texts[4]);
-  set_mode(Mode::Editing);
+  var_code->setText(texts[1]);
+  var_acname->setText(texts[2]);
+  form::choose(var_actype, texts[3]);
+  form::choose(var_stmttype, texts[4]);
+  buttons.setMode(Mode::Editing);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -26,11 +28,6 @@ class chartacClass : public QObject {
 public:
   explicit chartacClass(QWidget *window);
 
-  enum class Mode {
-    Adding, ///< Save enabled; Update and Delete disabled
-    Editing ///< after a row click: Update and Delete enabled, Save disabled
-  };
-
 public slots:
   void show();
   void add();
@@ -42,31 +39,24 @@ public slots:
   void get_data(int row, const QStringList &texts);
 
 private:
-  void set_mode(Mode mode);
+  using Mode = form::EditButtons::Mode;
   /// Loads every account into `rows`; false after reporting a failure.
   bool loadAll(RecordTable &rows);
   /// A code is given and both drop-downs are past "Select".
   bool formComplete() const;
 
-  void buildSearchBar();
-  void buildForm();
-  void buildButtons();
-  void buildGrid();
-  void chainTabOrder();
+  QWidget *buildForm();
+  QWidget *buildGrid();
+  void setTabOrder();
 
   QWidget *window_;
   /// The row the last row click loaded into the form, as the grid showed it.
   std::optional<LoadedAccount> loaded_;
-  QComboBox *var_searchby_ = nullptr;
-  QLineEdit *var_searchtxt_ = nullptr;
-  QPushButton *btn_search_ = nullptr;
-  QLineEdit *var_code_ = nullptr;
-  QLineEdit *var_acname_ = nullptr;
-  QComboBox *var_actype_ = nullptr;
-  QComboBox *var_stmttype_ = nullptr;
-  QPushButton *btn_add_ = nullptr;
-  QPushButton *btn_update_ = nullptr;
-  QPushButton *btn_delete_ = nullptr;
-  QPushButton *btn_clear_ = nullptr;
-  RecordGrid *ChartacTable_ = nullptr;
+  form::SearchBar searchBar;
+  QLineEdit *var_code = nullptr;
+  QLineEdit *var_acname = nullptr;
+  QComboBox *var_actype = nullptr;
+  QComboBox *var_stmttype = nullptr;
+  form::EditButtons buttons;
+  RecordGrid *ChartacTable = nullptr;
 };

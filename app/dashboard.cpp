@@ -3,11 +3,11 @@
 #include "account.h"
 #include "bankrecon.h"
 #include "chartac.h"
-#include "db.h"
 #include "financereport.h"
 #include "form.h"
 #include "frame.h"
 #include "ledger.h"
+#include "op.h"
 #include "pictures.h"
 #include "remove.h"
 #include "store.h"
@@ -29,12 +29,12 @@ IMS::IMS(QWidget *window)
   auto *layout = new QHBoxLayout(frame_->body());
   layout->setContentsMargins(0, 0, 20, 0);
   layout->setSpacing(20);
-  buildMenu(frame_->body());
-  buildPictures(frame_->body());
+  layout->addWidget(buildMenu(frame_->body()));
+  layout->addWidget(buildPictures(frame_->body()));
   update_date_time();
 }
 
-void IMS::buildMenu(QWidget *body) {
+QWidget *IMS::buildMenu(QWidget *body) {
   auto *panel = new QFrame(body);
   panel->setObjectName(QStringLiteral("menuPanel"));
   panel->setFixedWidth(210);
@@ -80,10 +80,10 @@ void IMS::buildMenu(QWidget *body) {
     v->addWidget(b);
   }
   v->addStretch(1);
-  body->layout()->addWidget(panel);
+  return panel;
 }
 
-void IMS::buildPictures(QWidget *body) {
+QWidget *IMS::buildPictures(QWidget *body) {
   auto *row = new QWidget(body);
   auto *h = new QHBoxLayout(row);
   h->setContentsMargins(0, 40, 0, 0);
@@ -97,20 +97,12 @@ void IMS::buildPictures(QWidget *body) {
     h->addWidget(l, 0, Qt::AlignTop);
   }
   h->addStretch(1);
-  body->layout()->addWidget(row);
+  return row;
 }
 
 template <typename Screen> void IMS::open() {
-  QWidget *window = frame::newChildWindow(window_);
-  try {
-    lastScreen_ = new Screen(window);
-  } catch (const std::exception &e) {
-    delete window; // a window whose screen could not be built is not left behind
-    db::reportError(window_, e);
-    return;
-  }
-  lastWindow_ = window;
-  window->show();
+  if (QWidget *window = op::openScreen<Screen>(window_))
+    lastWindow_ = window;
 }
 
 void IMS::store() { open<storeClass>(); }

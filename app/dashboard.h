@@ -34,11 +34,10 @@ public slots:
 
 private:
   template <typename Screen> void open();
-  void buildMenu(QWidget *body);
-  void buildPictures(QWidget *body);
+  QWidget *buildMenu(QWidget *body);
+  QWidget *buildPictures(QWidget *body);
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
   QPointer<QWidget> lastWindow_;
-  QPointer<QObject> lastScreen_;
 };

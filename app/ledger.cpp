@@ -1,6 +1,5 @@
 #include "ledger.h"
 
-#include "busy.h"
 #include "calculator.h"
 #include "db.h"
 #include "dialogs.h"
@@ -9,14 +8,16 @@
 #include "frame.h"
 #include "grid.h"
 #include "numbers.h"
+#include "op.h"
+#include "picker.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,10 +44,7 @@ namespace ledger {
 
 std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
                              const QString &monthTo) {
-  if (year.isEmpty() || yearTo.isEmpty() || month == form::kSelect || monthTo == form::kSelect)
-    return std::nullopt;
-  return Period{db::utf8(year + month + QStringLiteral("01")),
-                db::utf8(yearTo + monthTo + QStringLiteral("28"))};
+  return ledgerdate::months(db::utf8(year), db::utf8(month), db::utf8(yearTo), db::utf8(monthTo));
 }
 
 void accountLedger(const std::string &acCode, const Period &period, RowSink &sink) {
@@ -96,12 +94,6 @@ void linesByDate(const QString &text, RowSink &sink) {
 
 namespace {
 
-std::vector<GridColumn> accountColumns() {
-  return {{QStringLiteral("id"), QStringLiteral("ID"), 24},
-          {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 62},
-          {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}};
-}
-
 std::vector<GridColumn> ledgerColumns() {
   return {{QStringLiteral("id"), QStringLiteral("ID"), 50},
           {QStringLiteral("date"), QStringLiteral("Date"), 85},
@@ -120,56 +112,46 @@ ledgerClass::ledgerClass(QWidget *window)
   auto *layout = new QHBoxLayout(frame_->body());
   layout->setContentsMargins(8, 6, 8, 6);
   layout->setSpacing(10);
-  buildAccounts(frame_->body());
-  buildLedger(frame_->body());
-  buildRightPanel(frame_->body());
+  layout->addWidget(buildAccounts(frame_->body()));
+  layout->addWidget(buildLedger(frame_->body()), 1);
+  layout->addWidget(buildRightPanel(frame_->body()));
   setTabOrder();
 
-  connect(btn_show, &QPushButton::clicked, this, &ledgerClass::show);
-  connect(btn_search, &QPushButton::clicked, this, &ledgerClass::search);
-  connect(var_search, &QLineEdit::returnPressed, this, &ledgerClass::search);
-  connect(chartac_Table, &RecordGrid::rowChosen, this, &ledgerClass::get_data);
+  connect(picker->grid, &RecordGrid::rowChosen, this, &ledgerClass::get_data);
   connect(btn_excel, &QPushButton::clicked, this, &ledgerClass::save_treeview_to_excel);
   connect(btn_show_transaction, &QPushButton::clicked, this, &ledgerClass::showTransaction);
   connect(btn_filter, &QPushButton::clicked, this, &ledgerClass::filter);
   connect(var_filter, &QLineEdit::returnPressed, this, &ledgerClass::filter);
-  var_search->setFocus();
+  picker->var_search->setFocus();
 
   show();
   update_date_time();
 }
 
-void ledgerClass::buildAccounts(QWidget *body) {
+QWidget *ledgerClass::buildAccounts(QWidget *body) {
   auto *panel = new QWidget(body);
   panel->setFixedWidth(300);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
-  v->addWidget(frame::titleBar(QStringLiteral("All Accounts"), panel));
+  picker = new AccountPicker(QStringLiteral("chartac_Table"), window_, panel);
+  v->addWidget(picker->title);
 
   auto *box = new QGroupBox(panel);
   auto *g = new QGridLayout(box);
   g->setContentsMargins(6, 6, 6, 6);
-  var_search = form::entry(QStringLiteral("var_search"), box);
-  btn_show = form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), box);
-  btn_show->setAccessibleDescription(QStringLiteral("List every account"));
-  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
-  g->addWidget(frame::greenCaption(QStringLiteral("Search Account | By Name"), box), 0, 0, 1, 2);
-  g->addWidget(btn_show, 0, 2);
-  g->addWidget(form::caption(QStringLiteral("Account Name"), var_search, box), 1, 0);
-  g->addWidget(var_search, 1, 1);
-  g->addWidget(btn_search, 1, 2);
+  picker->btn_show->setAccessibleDescription(QStringLiteral("List every account"));
+  g->addWidget(picker->heading, 0, 0, 1, 2);
+  g->addWidget(picker->btn_show, 0, 2);
+  g->addWidget(picker->caption, 1, 0);
+  g->addWidget(picker->var_search, 1, 1);
+  g->addWidget(picker->btn_search, 1, 2);
   v->addWidget(box);
-
-  chartac_Table = new RecordGrid(QStringLiteral("chartac_Table"), accountColumns(), panel);
-  // The names take the rest of the panel, so no sideways scrollbar covers the last row.
-  chartac_Table->horizontalHeader()->setStretchLastSection(true);
-  chartac_Table->setAccessibleName(QStringLiteral("All Accounts"));
-  v->addWidget(chartac_Table, 1);
-  body->layout()->addWidget(panel);
+  v->addWidget(picker->grid, 1);
+  return panel;
 }
 
-void ledgerClass::buildLedger(QWidget *body) {
+QWidget *ledgerClass::buildLedger(QWidget *body) {
   auto *panel = new QWidget(body);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
@@ -214,18 +196,17 @@ void ledgerClass::buildLedger(QWidget *body) {
   saveRow->addWidget(btn_excel);
   saveRow->addWidget(status_label, 1);
   v->addLayout(saveRow);
-  body->layout()->addWidget(panel);
-  qobject_cast<QHBoxLayout *>(body->layout())->setStretchFactor(panel, 1);
+  return panel;
 }
 
-void ledgerClass::buildRightPanel(QWidget *body) {
+QWidget *ledgerClass::buildRightPanel(QWidget *body) {
   auto *panel = new QWidget(body);
   panel->setFixedWidth(300);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  pad_ = new CalculatorPad(CalculatorPad::Size::Standard, panel);
-  v->addWidget(pad_, 0, Qt::AlignLeft);
+  calculator = new CalculatorPad(CalculatorPad::Size::Standard, panel);
+  v->addWidget(calculator, 0, Qt::AlignLeft);
 
   auto *box = new QGroupBox(panel);
   auto *g = new QGridLayout(box);
@@ -243,30 +224,15 @@ void ledgerClass::buildRightPanel(QWidget *body) {
   g->addWidget(btn_filter, 1, 2);
   v->addWidget(box);
   v->addStretch(1);
-  body->layout()->addWidget(panel);
+  return panel;
 }
 
 void ledgerClass::setTabOrder() {
   // Reading order: header, left panel, the period box, the ledger, then the right panel.
-  QWidget *const chain[] = {frame_->logoutButton(),
-                            btn_show,
-                            var_search,
-                            btn_search,
-                            chartac_Table,
-                            var_year,
-                            var_month,
-                            var_yearto,
-                            var_monthto,
-                            var_ac_code,
-                            var_ac_name,
-                            TransactionTable,
-                            btn_excel,
-                            pad_->display(),
-                            btn_show_transaction,
-                            var_filter,
-                            btn_filter};
-  for (std::size_t i = 1; i < std::size(chain); ++i)
-    QWidget::setTabOrder(chain[i - 1], chain[i]);
+  form::chainTabs({frame_->logoutButton(), picker->btn_show, picker->var_search, picker->btn_search,
+                   picker->grid, var_year, var_month, var_yearto, var_monthto, var_ac_code,
+                   var_ac_name, TransactionTable, btn_excel, calculator->display(),
+                   btn_show_transaction, var_filter, btn_filter});
 }
 
 std::optional<ledger::Period> ledgerClass::currentPeriod() const {
@@ -274,44 +240,15 @@ std::optional<ledger::Period> ledgerClass::currentPeriod() const {
                         var_monthto->currentText());
 }
 
-void ledgerClass::show() {
-  try {
-    BusyCursor busy;
-    RecordModel::Batch batch(*chartac_Table->records());
-    chartac_Table->records()->clear();
-    db::allAccounts(*chartac_Table->records());
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-  }
-}
+void ledgerClass::show() { picker->show(); }
 
-void ledgerClass::search() {
-  const QString text = var_search->text();
-  if (text.isEmpty()) {
-    dialogs::error(window_, QStringLiteral("Search input should be required"));
-    return;
-  }
-  try {
-    RecordTable found;
-    {
-      BusyCursor busy;
-      db::accountsByName(text, found);
-    }
-    if (found.rowCount() == 0) {
-      dialogs::error(window_, QStringLiteral("No record found"));
-      return;
-    }
-    chartac_Table->records()->replace(std::move(found));
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-  }
-}
+void ledgerClass::search() { picker->search(); }
 
 void ledgerClass::get_data() {
-  const QModelIndex current = chartac_Table->currentIndex();
+  const QModelIndex current = picker->grid->currentIndex();
   if (!current.isValid())
     return;
-  const QStringList row = chartac_Table->records()->rowTexts(current.row());
+  const QStringList row = picker->grid->records()->rowTexts(current.row());
   var_ac_code->setText(row.value(1));
   var_ac_name->setText(row.value(2));
   showTransaction();
@@ -327,43 +264,29 @@ void ledgerClass::showledger() {
   const std::optional<ledger::Period> period = currentPeriod();
   if (!period)
     return;
-  try {
-    BusyCursor busy;
-    RecordModel::Batch batch(*TransactionTable->records());
-    ledger::accountLedger(db::utf8(var_ac_code->text()), *period, *TransactionTable->records());
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-  }
+  const std::string code = db::utf8(var_ac_code->text());
+  op::run(window_, [&] {
+    TransactionTable->records()->fill(
+        [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); });
+  });
 }
 
 void ledgerClass::filter() {
   const QString text = var_filter->text();
   if (text.isEmpty()) {
-    dialogs::error(window_, QStringLiteral("Filter input should be required"));
+    dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  try {
-    RecordTable found;
-    {
-      BusyCursor busy;
-      ledger::linesByDate(text, found);
-    }
-    if (found.rowCount() == 0) {
-      dialogs::error(window_, QStringLiteral("No record found"));
-      return;
-    }
-    TransactionTable->records()->replace(std::move(found));
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-  }
+  op::fillOrNone(window_, TransactionTable,
+                 [&](RowSink &rows) { ledger::linesByDate(text, rows); });
 }
 
 void ledgerClass::save_treeview_to_excel() {
   ::save_treeview_to_excel(TransactionTable, window_, status_label);
 }
 
-void ledgerClass::get_input(const QString &key) { pad_->get_input(key); }
-void ledgerClass::clear_cal() { pad_->clear_cal(); }
-void ledgerClass::perform_cal() { pad_->perform_cal(); }
+void ledgerClass::get_input(const QString &key) { calculator->get_input(key); }
+void ledgerClass::clear_cal() { calculator->clear_cal(); }
+void ledgerClass::perform_cal() { calculator->perform_cal(); }
 void ledgerClass::update_date_time() { frame_->update_date_time(); }
 void ledgerClass::logout() { frame_->logout(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledgerdate.h"
 #include "rows.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class AccountPicker;
 class CalculatorPad;
 class QComboBox;
 class QLabel;
@@ -24,10 +26,7 @@ class FullSizeFrame;
 namespace ledger {
 
 /// A period of whole months as ledger dates, both ends included.
-struct Period {
-  std::string start; ///< year, first month, "01"
-  std::string end;   ///< year to, last month, "28"
-};
+using Period = ledgerdate::Period;
 
 /// The period joined from the texts as typed, or nullopt while a year is empty or a month still
 /// shows "Select". The years are not checked: any text is taken.
@@ -79,19 +78,16 @@ public slots:
   void logout();
 
 private:
-  void buildAccounts(QWidget *body);
-  void buildLedger(QWidget *body);
-  void buildRightPanel(QWidget *body);
+  QWidget *buildAccounts(QWidget *body);
+  QWidget *buildLedger(QWidget *body);
+  QWidget *buildRightPanel(QWidget *body);
   void setTabOrder();
   std::optional<ledger::Period> currentPeriod() const;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
 
-  QLineEdit *var_search = nullptr;
-  QPushButton *btn_show = nullptr;
-  QPushButton *btn_search = nullptr;
-  RecordGrid *chartac_Table = nullptr;
+  AccountPicker *picker = nullptr; ///< chartac_Table and its search
 
   QLineEdit *var_year = nullptr;
   QComboBox *var_month = nullptr;
@@ -103,7 +99,7 @@ private:
   QPushButton *btn_excel = nullptr;
   QLabel *status_label = nullptr;
 
-  CalculatorPad *pad_ = nullptr;
+  CalculatorPad *calculator = nullptr;
   QPushButton *btn_show_transaction = nullptr;
   QLineEdit *var_filter = nullptr;
   QPushButton *btn_filter = nullptr;

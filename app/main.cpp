@@ -2,12 +2,12 @@
 
 #include "account.h"
 #include "backup.h"
-#include "busy.h"
 #include "dashboard.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
+#include "op.h"
 #include "password.h"
 #include "pictures.h"
 #include "style.h"
@@ -99,37 +99,37 @@ Login_System::Login_System(QWidget *root) : QObject(root), root_(root) {
   auto *layout = new QHBoxLayout(root);
   layout->setContentsMargins(150, 50, 150, 50);
   layout->setSpacing(40);
-  buildPicture();
-  right_ = new QWidget(root);
-  auto *rightLayout = new QVBoxLayout(right_);
+  layout->addWidget(buildPicture());
+  auto *right = new QWidget(root);
+  auto *rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   rightLayout->setSpacing(16);
-  layout->addWidget(right_, 1);
-  buildLoginPanel();
-  buildHintPanel();
+  layout->addWidget(right, 1);
+  rightLayout->addWidget(buildLoginPanel(right));
+  rightLayout->addWidget(buildHintPanel(right));
   rightLayout->addStretch(1);
 
-  connect(btn_login_, &QPushButton::clicked, this, &Login_System::login);
-  connect(btn_admin_, &QPushButton::clicked, this, &Login_System::login_admin);
+  connect(btn_login, &QPushButton::clicked, this, &Login_System::login);
+  connect(btn_admin, &QPushButton::clicked, this, &Login_System::login_admin);
   // Enter anywhere in this window, whichever control has the focus, is the employee login.
   for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto *enter = new QShortcut(QKeySequence(key), root);
     enter->setContext(Qt::WindowShortcut);
     connect(enter, &QShortcut::activated, this, &Login_System::login);
   }
-  employee_id_->setFocus();
+  employee_id->setFocus();
 }
 
-void Login_System::buildPicture() {
+QWidget *Login_System::buildPicture() {
   auto *picture = new QLabel(root_);
   picture->setObjectName(QStringLiteral("lbl_picture"));
   picture->setPixmap(pictures::load(QStringLiteral("images/catlogin.jpg"), 400, 600));
   picture->setFixedSize(400, 600);
-  root_->layout()->addWidget(picture);
+  return picture;
 }
 
-void Login_System::buildLoginPanel() {
-  auto *panel = whitePanel(right_);
+QWidget *Login_System::buildLoginPanel(QWidget *parent) {
+  auto *panel = whitePanel(parent);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(40, 24, 40, 24);
   v->setSpacing(6);
@@ -141,21 +141,21 @@ void Login_System::buildLoginPanel() {
   v->addWidget(heading);
   v->addSpacing(10);
 
-  employee_id_ = form::entry(QStringLiteral("employee_id"), panel);
-  password_ = form::passwordEntry(QStringLiteral("password"), panel);
-  for (QLineEdit *e : {employee_id_, password_})
+  employee_id = form::entry(QStringLiteral("employee_id"), panel);
+  password = form::passwordEntry(QStringLiteral("password"), panel);
+  for (QLineEdit *e : {employee_id, password})
     e->setMinimumHeight(30);
-  v->addWidget(form::caption(QStringLiteral("Employee ID"), employee_id_, panel));
-  v->addWidget(employee_id_);
+  v->addWidget(form::caption(QStringLiteral("Employee ID"), employee_id, panel));
+  v->addWidget(employee_id);
   v->addSpacing(6);
-  v->addWidget(form::caption(QStringLiteral("Password"), password_, panel));
-  v->addWidget(password_);
+  v->addWidget(form::caption(QStringLiteral("Password"), password, panel));
+  v->addWidget(password);
   v->addSpacing(14);
 
-  btn_login_ =
+  btn_login =
       form::button(QStringLiteral("btn_login"), QStringLiteral("Log In as Employee"), panel);
-  btn_admin_ = form::button(QStringLiteral("btn_admin"), QStringLiteral("Admin"), panel);
-  for (QPushButton *b : {btn_login_, btn_admin_}) {
+  btn_admin = form::button(QStringLiteral("btn_admin"), QStringLiteral("Admin"), panel);
+  for (QPushButton *b : {btn_login, btn_admin}) {
     b->setMinimumHeight(34);
     // The focus shows as a gold border in place of the accent one, so nothing shifts.
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold;"
@@ -163,7 +163,7 @@ void Login_System::buildLoginPanel() {
                                     " QPushButton:focus { border-color: #f4c95d; }")
                          .arg(QLatin1String(style::kAccent)));
   }
-  v->addWidget(btn_login_);
+  v->addWidget(btn_login);
 
   auto *orRow = new QHBoxLayout;
   for (int i = 0; i < 2; ++i) {
@@ -178,12 +178,12 @@ void Login_System::buildLoginPanel() {
     }
   }
   v->addLayout(orRow);
-  v->addWidget(btn_admin_);
-  qobject_cast<QVBoxLayout *>(right_->layout())->addWidget(panel);
+  v->addWidget(btn_admin);
+  return panel;
 }
 
-void Login_System::buildHintPanel() {
-  auto *panel = whitePanel(right_);
+QWidget *Login_System::buildHintPanel(QWidget *parent) {
+  auto *panel = whitePanel(parent);
   auto *v = new QVBoxLayout(panel);
   v->setContentsMargins(40, 12, 40, 12);
   for (const QString &line :
@@ -194,39 +194,36 @@ void Login_System::buildHintPanel() {
     l->setStyleSheet(QStringLiteral("color: #4d4d4d;"));
     v->addWidget(l);
   }
-  qobject_cast<QVBoxLayout *>(right_->layout())->addWidget(panel);
+  return panel;
 }
 
 Login_System::Verdict Login_System::check() {
-  const QString id = employee_id_->text();
-  const QString typed = password_->text();
+  const QString id = employee_id->text();
+  const QString typed = password->text();
   if (id.isEmpty() || typed.isEmpty()) {
     dialogs::error(root_, QStringLiteral("All fields are required"));
     return Verdict::Refused;
   }
   Verdict verdict = Verdict::Refused;
-  QString failure;
-  {
-    BusyCursor busy; // hashing takes a noticeable moment
-    try {
-      const std::optional<UserRow> user = findUser(id);
-      const password::Match match = user && user->status == "Active" && user->pass
-                                        ? password::check(db::utf8(typed), *user->pass)
-                                        : password::Match::No;
-      if (match != password::Match::No) {
+  bool refused = false;
+  // Hashing takes a noticeable moment, so it runs under the busy cursor too.
+  if (!op::run(root_, [&] {
+        const std::optional<UserRow> user = findUser(id);
+        const password::Match match = user && user->status == "Active" && user->pass
+                                          ? password::check(db::utf8(typed), *user->pass)
+                                          : password::Match::No;
+        if (match == password::Match::No) {
+          refused = true;
+          return;
+        }
         // A plain password left by an earlier version, or an older hash, is replaced at once.
         if (match == password::Match::YesRehash)
           login::upgradeStoredForm(user->uid, *user->pass, typed);
         verdict = user->utype == "Admin" ? Verdict::Admin : Verdict::Other;
-      } else {
-        failure = QStringLiteral("Invalid USERNAME / PASSWORD");
-      }
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (!failure.isEmpty())
-    dialogs::error(root_, failure);
+      }))
+    return Verdict::Refused;
+  if (refused)
+    dialogs::error(root_, QStringLiteral("Invalid USERNAME / PASSWORD"));
   return verdict;
 }
 
@@ -237,30 +234,17 @@ void Login_System::login() {
 
 void Login_System::login_admin() {
   switch (check()) {
-  case Verdict::Refused:
-    return;
-  case Verdict::Admin:
-    dashboard();
-    return;
-  case Verdict::Other:
-    accountClass();
-    return;
+  case Verdict::Refused: return;
+  case Verdict::Admin: dashboard(); return;
+  case Verdict::Other: accountClass(); return;
   }
 }
 
 template <typename Screen> void Login_System::open() {
-  employee_id_->clear();
-  password_->clear();
+  employee_id->clear();
+  password->clear();
   backup::dailyOrWarn(root_);
-  QWidget *window = frame::newChildWindow(root_);
-  try {
-    new Screen(window);
-  } catch (const std::exception &e) {
-    delete window; // a window whose screen could not be built is not left behind
-    db::reportError(root_, e);
-    return;
-  }
-  window->show();
+  op::openScreen<Screen>(root_);
 }
 
 void Login_System::dashboard() { open<IMS>(); }

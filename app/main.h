@@ -23,8 +23,8 @@ public:
   /// be loaded.
   explicit Login_System(QWidget *root);
 
-  QLineEdit *employeeIdEntry() const { return employee_id_; }
-  QLineEdit *passwordEntry() const { return password_; }
+  QLineEdit *employeeIdEntry() const { return employee_id; }
+  QLineEdit *passwordEntry() const { return password; }
 
 public slots:
   /// "Log In as Employee" and Enter: the journal entry screen for every valid login.
@@ -42,14 +42,13 @@ private:
   Verdict check();
   template <typename Screen> void open();
 
-  void buildPicture();
-  void buildLoginPanel();
-  void buildHintPanel();
+  QWidget *buildPicture();
+  QWidget *buildLoginPanel(QWidget *parent);
+  QWidget *buildHintPanel(QWidget *parent);
 
   QWidget *root_;
-  QLineEdit *employee_id_ = nullptr;
-  QLineEdit *password_ = nullptr;
-  QPushButton *btn_login_ = nullptr;
-  QPushButton *btn_admin_ = nullptr;
-  QWidget *right_ = nullptr;
+  QLineEdit *employee_id = nullptr;
+  QLineEdit *password = nullptr;
+  QPushButton *btn_login = nullptr;
+  QPushButton *btn_admin = nullptr;
 };

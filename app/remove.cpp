@@ -1,12 +1,12 @@
 #include "remove.h"
 
 #include "backup.h"
-#include "busy.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 #include "progress.h"
 #include "style.h"
 
@@ -110,9 +110,7 @@ void removeListedLines(std::optional<long long> largestListed) {
 
 removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
   layout->addWidget(frame::titleBar(
       QStringLiteral("Remove all gl transactions except Chart of Account"), window));
 
@@ -124,21 +122,21 @@ removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
                              .arg(style::kEmphasisPt));
   layout->addWidget(warning);
 
-  btn_remove_ = form::button(QStringLiteral("btn_remove"), QStringLiteral("Remove"), window);
-  btn_remove_->setMinimumWidth(140);
-  layout->addWidget(btn_remove_, 0, Qt::AlignHCenter);
+  btn_remove = form::button(QStringLiteral("btn_remove"), QStringLiteral("Remove"), window);
+  btn_remove->setMinimumWidth(140);
+  layout->addWidget(btn_remove, 0, Qt::AlignHCenter);
 
-  buildGrid();
-  QWidget::setTabOrder(btn_remove_, transactionTable_);
+  layout->addWidget(buildGrid());
+  setTabOrder();
 
-  connect(btn_remove_, &QPushButton::clicked, this, &removeClass::remove);
+  connect(btn_remove, &QPushButton::clicked, this, &removeClass::remove);
 
   show();
-  btn_remove_->setFocus(Qt::OtherFocusReason);
+  btn_remove->setFocus(Qt::OtherFocusReason);
 }
 
-void removeClass::buildGrid() {
-  transactionTable_ =
+QWidget *removeClass::buildGrid() {
+  transactionTable =
       new RecordGrid(QStringLiteral("transactionTable"),
                      {{QStringLiteral("ac_id"), QStringLiteral("Account Code"), 120},
                       {QStringLiteral("ac_name"), QStringLiteral("Name"), 240},
@@ -146,33 +144,33 @@ void removeClass::buildGrid() {
                       {QStringLiteral("description"), QStringLiteral("Description"), 400},
                       {QStringLiteral("amount"), QStringLiteral("Amount"), 140}},
                      window_);
-  window_->layout()->addWidget(transactionTable_);
+  return transactionTable;
 }
 
+void removeClass::setTabOrder() { form::chainTabs({btn_remove, transactionTable}); }
+
 void removeClass::show() {
-  QString failure;
   RecordTable rows;
   std::optional<long long> largest;
   bool cancelled = false;
-  {
-    BusyCursor busy; // a long ledger takes a moment to list
+  // A long ledger takes a moment to list: its progress shows, and Cancel keeps the list as it
+  // was, and so what Remove would delete.
+  const bool listed = op::run(window_, [&] {
     try {
       cancelled =
           !progress::fill(window_, QStringLiteral("Reading every line of the ledger"), lineCount(),
                           rows, [&largest](RowSink &sink) { largest = allLines(sink); });
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-      // A list that failed part-way is not all the lines up to an id, so it bounds nothing.
-      largest.reset();
+    } catch (...) {
+      // The rows read before a failure stay listed; such a list bounds nothing.
+      listedUpTo_.reset();
+      transactionTable->records()->replace(std::move(rows));
+      throw;
     }
-  }
-  if (cancelled)
-    return; // the list, and so what Remove would delete, stay as they were
-  // One model reset for the whole fill; rows read before a failure stay listed.
+  });
+  if (!listed || cancelled)
+    return;
   listedUpTo_ = largest;
-  transactionTable_->records()->replace(std::move(rows));
-  if (!failure.isEmpty())
-    dialogs::error(window_, failure);
+  transactionTable->records()->replace(std::move(rows));
 }
 
 void removeClass::remove() {
@@ -180,18 +178,6 @@ void removeClass::remove() {
     return;
   // The removal cannot be undone; the copy is the way back.
   backup::takeOrWarn(window_, "removal");
-  QString failure;
-  {
-    BusyCursor busy;
-    try {
-      removeListedLines(listedUpTo_);
-    } catch (const std::exception &e) {
-      failure = db::errorText(e);
-    }
-  }
-  if (!failure.isEmpty()) {
-    dialogs::error(window_, failure);
-    return;
-  }
-  show();
+  if (op::run(window_, [this] { removeListedLines(listedUpTo_); }))
+    show();
 }

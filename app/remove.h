@@ -22,11 +22,12 @@ public slots:
   void remove();
 
 private:
-  void buildGrid();
+  QWidget *buildGrid();
+  void setTabOrder();
 
   QWidget *window_;
   /// The largest line id of the last complete listing; nullopt when it listed nothing.
   std::optional<long long> listedUpTo_;
-  QPushButton *btn_remove_ = nullptr;
-  RecordGrid *transactionTable_ = nullptr;
+  QPushButton *btn_remove = nullptr;
+  RecordGrid *transactionTable = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "store.h"
 
-#include "busy.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 
 #include <SQLiteCpp/Transaction.h>
 
@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace sql {
 constexpr const char *show =
@@ -88,12 +86,6 @@ Outcome updateStore(const QString &storeId, const StoreDetails &d, const StoreDe
 // Grid columns, in the order of the statements above.
 enum Column { ColStoreId, ColName, ColLicense, ColMajikanE, ColAddress };
 
-QLineEdit *textEntry(const QString &var, QWidget *parent, bool readOnly = false) {
-  QLineEdit *e = form::entry(var, parent, readOnly);
-  e->setMaxLength(std::numeric_limits<int>::max()); // a long stored text must come back whole
-  return e;
-}
-
 /// The Address box's text with its line breaks as "\n" and every other character as typed
 /// (toPlainText() would turn a non-breaking space into a plain one).
 QString addressText(const QPlainTextEdit *box) {
@@ -108,86 +100,83 @@ storeClass::storeClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
   // The first field holds the focus, so the window itself need not be a Tab stop.
   window->setFocusPolicy(Qt::NoFocus);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(10);
+  QVBoxLayout *layout = frame::popupColumn(window, 10);
   layout->addWidget(frame::titleBar(QStringLiteral("Store Details"), window));
   auto *columns = new QHBoxLayout;
   columns->setContentsMargins(0, 0, 0, 0);
   columns->setSpacing(16);
-  auto *left = new QWidget(window);
-  left->setFixedWidth(430);
-  auto *right = new QWidget(window);
-  columns->addWidget(left, 0, Qt::AlignTop);
-  columns->addWidget(right, 1);
+  columns->addWidget(buildForm(), 0, Qt::AlignTop);
+  columns->addWidget(buildSearch(), 1);
   layout->addLayout(columns, 1);
-  buildForm(left);
-  buildSearch(right);
-  chainTabOrder();
+  setTabOrder();
 
-  connect(btn_update_, &QPushButton::clicked, this, &storeClass::update);
-  connect(btn_clear_, &QPushButton::clicked, this, &storeClass::clear);
-  connect(btn_search_, &QPushButton::clicked, this, &storeClass::search);
-  connect(var_searchtxt_, &QLineEdit::returnPressed, this, &storeClass::search);
-  connect(StoreTable_, &RecordGrid::rowChosen, this, &storeClass::get_data);
+  connect(btn_update, &QPushButton::clicked, this, &storeClass::update);
+  connect(btn_clear, &QPushButton::clicked, this, &storeClass::clear);
+  connect(btn_search, &QPushButton::clicked, this, &storeClass::search);
+  connect(var_searchtxt, &QLineEdit::returnPressed, this, &storeClass::search);
+  connect(StoreTable, &RecordGrid::rowChosen, this, &storeClass::get_data);
 
-  var_name_->setFocus(); // the first field that can be typed into
+  var_name->setFocus(); // the first field that can be typed into
   show();
 }
 
-void storeClass::buildForm(QWidget *left) {
+QWidget *storeClass::buildForm() {
+  auto *left = new QWidget(window_);
+  left->setFixedWidth(430);
   auto *g = new QGridLayout(left);
   g->setContentsMargins(0, 0, 0, 0);
   g->setHorizontalSpacing(10);
   g->setVerticalSpacing(10);
-  var_store_id_ = textEntry(QStringLiteral("var_store_id"), left, true);
-  var_name_ = textEntry(QStringLiteral("var_name"), left);
-  var_license_ = textEntry(QStringLiteral("var_license"), left);
-  var_majikan_e_no_ = textEntry(QStringLiteral("var_majikan_e_no"), left);
-  txt_store_address_ = new QPlainTextEdit(left);
-  txt_store_address_->setObjectName(QStringLiteral("txt_store_address"));
-  txt_store_address_->setTabChangesFocus(true); // Tab leaves the box, Enter starts a new line
-  txt_store_address_->setFixedHeight(150);
+  var_store_id = form::entry(QStringLiteral("var_store_id"), left, true);
+  var_name = form::entry(QStringLiteral("var_name"), left);
+  var_license = form::entry(QStringLiteral("var_license"), left);
+  var_majikan_e_no = form::entry(QStringLiteral("var_majikan_e_no"), left);
+  txt_store_address = new QPlainTextEdit(left);
+  txt_store_address->setObjectName(QStringLiteral("txt_store_address"));
+  txt_store_address->setTabChangesFocus(true); // Tab leaves the box, Enter starts a new line
+  txt_store_address->setFixedHeight(150);
 
-  g->addWidget(form::caption(QStringLiteral("Store ID"), var_store_id_, left), 0, 0);
-  g->addWidget(var_store_id_, 0, 1, 1, 3);
-  g->addWidget(form::caption(QStringLiteral("Name"), var_name_, left), 1, 0);
-  g->addWidget(var_name_, 1, 1, 1, 3);
-  g->addWidget(form::caption(QStringLiteral("License No"), var_license_, left), 2, 0);
-  g->addWidget(var_license_, 2, 1);
-  g->addWidget(form::caption(QStringLiteral("Majikan E No"), var_majikan_e_no_, left), 2, 2);
-  g->addWidget(var_majikan_e_no_, 2, 3);
-  g->addWidget(form::caption(QStringLiteral("Address"), txt_store_address_, left), 3, 0,
+  g->addWidget(form::caption(QStringLiteral("Store ID"), var_store_id, left), 0, 0);
+  g->addWidget(var_store_id, 0, 1, 1, 3);
+  g->addWidget(form::caption(QStringLiteral("Name"), var_name, left), 1, 0);
+  g->addWidget(var_name, 1, 1, 1, 3);
+  g->addWidget(form::caption(QStringLiteral("License No"), var_license, left), 2, 0);
+  g->addWidget(var_license, 2, 1);
+  g->addWidget(form::caption(QStringLiteral("Majikan E No"), var_majikan_e_no, left), 2, 2);
+  g->addWidget(var_majikan_e_no, 2, 3);
+  g->addWidget(form::caption(QStringLiteral("Address"), txt_store_address, left), 3, 0,
                Qt::AlignTop);
-  g->addWidget(txt_store_address_, 3, 1, 1, 3);
+  g->addWidget(txt_store_address, 3, 1, 1, 3);
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  btn_update_ = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), left);
-  btn_clear_ = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), left);
-  for (QPushButton *b : {btn_update_, btn_clear_}) {
+  btn_update = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), left);
+  btn_clear = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), left);
+  for (QPushButton *b : {btn_update, btn_clear}) {
     b->setMinimumWidth(100);
     buttons->addWidget(b);
   }
   g->addLayout(buttons, 4, 0, 1, 4);
   g->setColumnStretch(1, 1);
   g->setColumnStretch(3, 1);
+  return left;
 }
 
-void storeClass::buildSearch(QWidget *right) {
+QWidget *storeClass::buildSearch() {
+  auto *right = new QWidget(window_);
   auto *v = new QVBoxLayout(right);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
   auto *row = new QHBoxLayout;
-  var_searchtxt_ = textEntry(QStringLiteral("var_searchtxt"), right);
-  var_searchtxt_->setAccessibleDescription(QStringLiteral("Search for a store by its ID"));
-  btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), right);
-  row->addWidget(form::caption(QStringLiteral("Store ID"), var_searchtxt_, right));
-  row->addWidget(var_searchtxt_, 1);
-  row->addWidget(btn_search_);
+  var_searchtxt = form::entry(QStringLiteral("var_searchtxt"), right);
+  var_searchtxt->setAccessibleDescription(QStringLiteral("Search for a store by its ID"));
+  btn_search = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), right);
+  row->addWidget(form::caption(QStringLiteral("Store ID"), var_searchtxt, right));
+  row->addWidget(var_searchtxt, 1);
+  row->addWidget(btn_search);
   v->addLayout(row);
 
-  StoreTable_ =
+  StoreTable =
       new RecordGrid(QStringLiteral("StoreTable"),
                      {{QStringLiteral("sid"), QStringLiteral("Store ID."), 70},
                       {QStringLiteral("store_name"), QStringLiteral("Store Name"), 150},
@@ -195,53 +184,39 @@ void storeClass::buildSearch(QWidget *right) {
                       {QStringLiteral("no_majikan_e"), QStringLiteral("Majikan E No"), 105},
                       {QStringLiteral("address"), QStringLiteral("Address"), 125}},
                      right);
-  StoreTable_->setAccessibleName(QStringLiteral("Store Details"));
-  StoreTable_->setTabKeyNavigation(false); // Tab leaves the grid; arrows move in it
-  v->addWidget(StoreTable_, 1);
+  StoreTable->setAccessibleName(QStringLiteral("Store Details"));
+  v->addWidget(StoreTable, 1);
+  return right;
 }
 
-void storeClass::chainTabOrder() {
-  QWidget *const order[] = {var_store_id_,      var_name_,   var_license_, var_majikan_e_no_,
-                            txt_store_address_, btn_update_, btn_clear_,   var_searchtxt_,
-                            btn_search_,        StoreTable_};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
+void storeClass::setTabOrder() {
+  form::chainTabs({var_store_id, var_name, var_license, var_majikan_e_no, txt_store_address,
+                   btn_update, btn_clear, var_searchtxt, btn_search, StoreTable});
 }
 
 bool storeClass::loadAll(RecordTable &rows) {
-  try {
-    BusyCursor busy;
-    readStores(rows);
-    return true;
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return false;
-  }
+  return op::run(window_, [&] { readStores(rows); });
 }
 
 QString storeClass::fieldText(Field f) const {
   switch (f) {
-  case Name:
-    return var_name_->text();
-  case License:
-    return var_license_->text();
-  case MajikanE:
-    return var_majikan_e_no_->text();
+  case Name: return var_name->text();
+  case License: return var_license->text();
+  case MajikanE: return var_majikan_e_no->text();
   case Address:
-  case FieldCount:
-    break;
+  case FieldCount: break;
   }
-  return addressText(txt_store_address_);
+  return addressText(txt_store_address);
 }
 
 void storeClass::show() {
   RecordTable rows;
   if (loadAll(rows))
-    StoreTable_->records()->replace(std::move(rows));
+    StoreTable->records()->replace(std::move(rows));
 }
 
 void storeClass::update() {
-  const QString storeId = var_store_id_->text();
+  const QString storeId = var_store_id->text();
   if (storeId.isEmpty()) {
     dialogs::error(window_, QStringLiteral("Store ID. must be required"));
     return;
@@ -259,22 +234,15 @@ void storeClass::update() {
                              written[MajikanE].stored, written[Address].stored};
   const StoreDetails loaded{loaded_[Name].stored, loaded_[License].stored, loaded_[MajikanE].stored,
                             loaded_[Address].stored};
-  try {
-    Outcome outcome = Outcome::Updated;
-    {
-      BusyCursor busy;
-      outcome = updateStore(storeId, details, loaded);
-    }
-    if (outcome == Outcome::NoSuchStore) {
-      dialogs::error(window_, QStringLiteral("Invalid Store ID."));
-      return;
-    }
-    if (outcome == Outcome::Changed) { // the form keeps what was typed
-      dialogs::error(window_, dialogs::kChangedElsewhere);
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  Outcome outcome = Outcome::Updated;
+  if (!op::run(window_, [&] { outcome = updateStore(storeId, details, loaded); }))
+    return;
+  if (outcome == Outcome::NoSuchStore) {
+    dialogs::error(window_, QStringLiteral("Invalid Store ID."));
+    return;
+  }
+  if (outcome == Outcome::Changed) { // the form keeps what was typed
+    dialogs::error(window_, dialogs::kChangedElsewhere);
     return;
   }
   loaded_ = written;
@@ -286,48 +254,36 @@ void storeClass::clear() {
   RecordTable rows;
   if (!loadAll(rows))
     return;
-  for (QLineEdit *e : {var_store_id_, var_name_, var_license_, var_majikan_e_no_, var_searchtxt_})
+  for (QLineEdit *e : {var_store_id, var_name, var_license, var_majikan_e_no, var_searchtxt})
     e->clear();
-  txt_store_address_->clear();
+  txt_store_address->clear();
   loaded_ = {};
-  StoreTable_->records()->replace(std::move(rows));
+  StoreTable->records()->replace(std::move(rows));
 }
 
 void storeClass::search() {
-  const QString storeId = var_searchtxt_->text();
+  const QString storeId = var_searchtxt->text();
   if (storeId.isEmpty()) {
     dialogs::error(window_, QStringLiteral("Store ID. should be required"));
     return;
   }
-  RecordTable rows;
-  try {
-    BusyCursor busy;
-    findStore(storeId, rows);
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return;
-  }
-  if (rows.rowCount() == 0) {
-    dialogs::error(window_, QStringLiteral("No record found"));
-    return;
-  }
-  StoreTable_->records()->replace(std::move(rows));
+  op::fillOrNone(window_, StoreTable, [&](RowSink &rows) { findStore(storeId, rows); });
 }
 
 void storeClass::get_data(int row, const QStringList &texts) {
   if (texts.size() <= ColAddress)
     return;
-  const RecordTable &table = StoreTable_->records()->table();
+  const RecordTable &table = StoreTable->records()->table();
   const auto stored = [&](Column c) {
     return table.value(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
   };
-  var_store_id_->setText(texts[ColStoreId]);
-  var_name_->setText(texts[ColName]);
-  var_license_->setText(texts[ColLicense]);
-  var_majikan_e_no_->setText(texts[ColMajikanE]);
-  txt_store_address_->setPlainText(texts[ColAddress]);
-  loaded_[Name] = {stored(ColName), var_name_->text()};
-  loaded_[License] = {stored(ColLicense), var_license_->text()};
-  loaded_[MajikanE] = {stored(ColMajikanE), var_majikan_e_no_->text()};
-  loaded_[Address] = {stored(ColAddress), addressText(txt_store_address_)};
+  var_store_id->setText(texts[ColStoreId]);
+  var_name->setText(texts[ColName]);
+  var_license->setText(texts[ColLicense]);
+  var_majikan_e_no->setText(texts[ColMajikanE]);
+  txt_store_address->setPlainText(texts[ColAddress]);
+  loaded_[Name] = {stored(ColName), var_name->text()};
+  loaded_[License] = {stored(ColLicense), var_license->text()};
+  loaded_[MajikanE] = {stored(ColMajikanE), var_majikan_e_no->text()};
+  loaded_[Address] = {stored(ColAddress), addressText(txt_store_address)};
 }

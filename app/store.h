@@ -44,20 +44,20 @@ private:
   bool loadAll(RecordTable &rows);
   QString fieldText(Field f) const;
 
-  void buildForm(QWidget *left);
-  void buildSearch(QWidget *right);
-  void chainTabOrder();
+  QWidget *buildForm();
+  QWidget *buildSearch();
+  void setTabOrder();
 
   QWidget *window_;
-  QLineEdit *var_store_id_ = nullptr;
-  QLineEdit *var_name_ = nullptr;
-  QLineEdit *var_license_ = nullptr;
-  QLineEdit *var_majikan_e_no_ = nullptr;
-  QPlainTextEdit *txt_store_address_ = nullptr;
-  QPushButton *btn_update_ = nullptr;
-  QPushButton *btn_clear_ = nullptr;
-  QLineEdit *var_searchtxt_ = nullptr;
-  QPushButton *btn_search_ = nullptr;
-  RecordGrid *StoreTable_ = nullptr;
+  QLineEdit *var_store_id = nullptr;
+  QLineEdit *var_name = nullptr;
+  QLineEdit *var_license = nullptr;
+  QLineEdit *var_majikan_e_no = nullptr;
+  QPlainTextEdit *txt_store_address = nullptr;
+  QPushButton *btn_update = nullptr;
+  QPushButton *btn_clear = nullptr;
+  QLineEdit *var_searchtxt = nullptr;
+  QPushButton *btn_search = nullptr;
+  RecordGrid *StoreTable = nullptr;
   std::array<Loaded, FieldCount> loaded_;
 };

@@ -1,11 +1,11 @@
 #include "user.h"
 
-#include "busy.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "op.h"
 #include "password.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +21,6 @@
 #include <QWidget>
 
 #include <array>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,10 +56,7 @@ struct UserFields {
 
 namespace {
 
-struct SearchBy {
-  std::string_view entry;
-  std::string_view column;
-};
+using form::SearchBy;
 /// The search-by list; the only place where a column name meets the search statement.
 constexpr std::array<SearchBy, 3> kSearchBy{{
     {"Email", "email"},
@@ -71,12 +66,6 @@ constexpr std::array<SearchBy, 3> kSearchBy{{
 
 const QStringList kUserTypes{QStringLiteral("Employee"), QStringLiteral("Admin")};
 const QStringList kStatuses{QStringLiteral("Active"), QStringLiteral("Inactive")};
-
-QLineEdit *textEntry(const QString &var, QWidget *parent) {
-  QLineEdit *e = form::entry(var, parent);
-  e->setMaxLength(std::numeric_limits<int>::max()); // a long stored text must come back whole
-  return e;
-}
 
 // The data functions: no widgets, one connection each, bound values only.
 
@@ -168,16 +157,8 @@ void searchUsers(std::string_view column, const QString &text, RowSink &sink) {
   db::copyRows(q, sink);
 }
 
-QString latin1(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-const SearchBy *searchByEntry(const QString &entry) {
-  for (const SearchBy &s : kSearchBy)
-    if (entry == latin1(s.entry))
-      return &s;
-  return nullptr;
-}
+const QString kUserIdRequired = QStringLiteral("User ID must be required");
+const QString kInvalidUserId = QStringLiteral("Invalid User ID");
 
 /// Whether the User ID field addresses the user whose ID the grid showed: IDs compare as
 /// numbers, so "0101" is user 101.
@@ -187,175 +168,107 @@ bool sameUser(const QString &shownId, const QString &typed) {
   return shownOk && typedOk ? a == b : shownId == typed;
 }
 
-/// Shows the stored text when the list holds it exactly, and an empty choice otherwise.
-void showChoice(QComboBox *box, const QString &stored) {
-  box->setCurrentIndex(box->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
 } // namespace
 
 userClass::userClass(QWidget *window) : QObject(window), window_(window) {
   frame::applyPopup(window);
-  auto *layout = new QVBoxLayout(window);
-  layout->setContentsMargins(10, 6, 10, 16);
-  layout->setSpacing(8);
-  buildSearchBar();
-  window->layout()->addWidget(frame::titleBar(QStringLiteral("User Details"), window));
-  buildForm();
-  buildButtons();
-  buildGrid();
-  chainTabOrder();
+  QVBoxLayout *layout = frame::popupColumn(window, 8);
+  searchBar = form::SearchBar(QStringLiteral("Search User"), kSearchBy, window);
+  layout->addWidget(searchBar.box, 0, Qt::AlignHCenter);
+  layout->addWidget(frame::titleBar(QStringLiteral("User Details"), window));
+  layout->addWidget(buildForm());
+  buttons = form::EditButtons(window, 100);
+  layout->addLayout(buttons.popupRow());
+  layout->addWidget(buildGrid(), 1);
+  setTabOrder();
 
-  connect(btn_search_, &QPushButton::clicked, this, &userClass::search);
-  connect(var_searchtxt_, &QLineEdit::returnPressed, this, &userClass::search);
-  connect(btn_add_, &QPushButton::clicked, this, &userClass::add);
-  connect(btn_update_, &QPushButton::clicked, this, &userClass::update);
-  connect(btn_delete_, &QPushButton::clicked, this, &userClass::delete_);
-  connect(btn_clear_, &QPushButton::clicked, this, &userClass::clear);
-  connect(UserTable_, &RecordGrid::rowChosen, this, &userClass::get_data);
+  searchBar.connectTo(this);
+  buttons.connectTo(this);
+  connect(UserTable, &RecordGrid::rowChosen, this, &userClass::get_data);
 
-  set_mode(Mode::Adding);
-  var_searchby_->setFocus();
+  buttons.setMode(Mode::Adding);
+  searchBar.var_searchby->setFocus();
   show();
 }
 
-void userClass::buildSearchBar() {
-  auto *box = new QGroupBox(QStringLiteral("Search User"), window_);
-  box->setObjectName(QStringLiteral("searchBox"));
-  auto *h = new QHBoxLayout(box);
-  h->setContentsMargins(10, 14, 10, 8);
-  QStringList choices{form::kSelect};
-  for (const SearchBy &s : kSearchBy)
-    choices << latin1(s.entry);
-  var_searchby_ = form::dropDown(QStringLiteral("var_searchby"), choices, box);
-  var_searchtxt_ = textEntry(QStringLiteral("var_searchtxt"), box);
-  btn_search_ = form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), box);
-  var_searchby_->setMinimumWidth(160);
-  var_searchtxt_->setMinimumWidth(280);
-  // The box shows no captions of its own; these name the two fields for screen readers.
-  for (QLabel *l : {form::caption(QStringLiteral("Search By"), var_searchby_, box),
-                    form::caption(QStringLiteral("Search Text"), var_searchtxt_, box)})
-    l->hide();
-  h->addWidget(var_searchby_);
-  h->addWidget(var_searchtxt_);
-  h->addWidget(btn_search_);
-  box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  qobject_cast<QVBoxLayout *>(window_->layout())->addWidget(box, 0, Qt::AlignHCenter);
-}
-
-void userClass::buildForm() {
+QWidget *userClass::buildForm() {
   auto *panel = new QWidget(window_);
   auto *g = new QGridLayout(panel);
   g->setContentsMargins(0, 0, 0, 0);
   g->setHorizontalSpacing(12);
   g->setVerticalSpacing(8);
-  var_user_id_ = textEntry(QStringLiteral("var_user_id"), panel);
-  var_name_ = textEntry(QStringLiteral("var_name"), panel);
-  var_pass_ = form::passwordEntry(QStringLiteral("var_pass"), panel);
-  var_utype_ = form::dropDown(QStringLiteral("var_utype"), kUserTypes, panel);
-  var_status_ = form::dropDown(QStringLiteral("var_status"), kStatuses, panel);
-  var_email_ = textEntry(QStringLiteral("var_email"), panel);
-  var_contact_ = textEntry(QStringLiteral("var_contact"), panel);
+  var_user_id = form::entry(QStringLiteral("var_user_id"), panel);
+  var_name = form::entry(QStringLiteral("var_name"), panel);
+  var_pass = form::passwordEntry(QStringLiteral("var_pass"), panel);
+  var_utype = form::dropDown(QStringLiteral("var_utype"), kUserTypes, panel);
+  var_status = form::dropDown(QStringLiteral("var_status"), kStatuses, panel);
+  var_email = form::entry(QStringLiteral("var_email"), panel);
+  var_contact = form::entry(QStringLiteral("var_contact"), panel);
 
   const auto place = [&](int row, int pair, const QString &text, QWidget *field) {
     g->addWidget(form::caption(text, field, panel), row, pair * 2);
     g->addWidget(field, row, pair * 2 + 1);
   };
-  place(0, 0, QStringLiteral("User ID"), var_user_id_);
-  place(0, 1, QStringLiteral("Name"), var_name_);
-  place(0, 2, QStringLiteral("Password"), var_pass_);
-  place(1, 0, QStringLiteral("User Type"), var_utype_);
-  place(1, 1, QStringLiteral("Status"), var_status_);
-  place(2, 0, QStringLiteral("Email"), var_email_);
-  place(2, 1, QStringLiteral("Contact"), var_contact_);
+  place(0, 0, QStringLiteral("User ID"), var_user_id);
+  place(0, 1, QStringLiteral("Name"), var_name);
+  place(0, 2, QStringLiteral("Password"), var_pass);
+  place(1, 0, QStringLiteral("User Type"), var_utype);
+  place(1, 1, QStringLiteral("Status"), var_status);
+  place(2, 0, QStringLiteral("Email"), var_email);
+  place(2, 1, QStringLiteral("Contact"), var_contact);
   for (int c : {1, 3, 5})
     g->setColumnStretch(c, 1);
-  window_->layout()->addWidget(panel);
+  return panel;
 }
 
-void userClass::buildButtons() {
-  auto *row = new QHBoxLayout;
-  row->setSpacing(8);
-  btn_add_ = form::button(QStringLiteral("btn_add"), QStringLiteral("Save"), window_);
-  btn_update_ = form::button(QStringLiteral("btn_update"), QStringLiteral("Update"), window_);
-  btn_delete_ = form::button(QStringLiteral("btn_delete"), QStringLiteral("Delete"), window_);
-  btn_clear_ = form::button(QStringLiteral("btn_clear"), QStringLiteral("Clear"), window_);
-  row->addStretch(3);
-  for (QPushButton *b : {btn_add_, btn_update_, btn_delete_, btn_clear_}) {
-    b->setMinimumWidth(100);
-    row->addWidget(b);
-  }
-  row->addStretch(1);
-  qobject_cast<QVBoxLayout *>(window_->layout())->addLayout(row);
+QWidget *userClass::buildGrid() {
+  UserTable = new RecordGrid(QStringLiteral("UserTable"),
+                             {{QStringLiteral("uid"), QStringLiteral("User ID"), 90},
+                              {QStringLiteral("name"), QStringLiteral("Name"), 220},
+                              {QStringLiteral("utype"), QStringLiteral("User Type"), 120},
+                              {QStringLiteral("status"), QStringLiteral("Status"), 100},
+                              {QStringLiteral("email"), QStringLiteral("Email"), 260},
+                              {QStringLiteral("contact"), QStringLiteral("Contact"), 210}},
+                             window_);
+  return UserTable;
 }
 
-void userClass::buildGrid() {
-  UserTable_ = new RecordGrid(QStringLiteral("UserTable"),
-                              {{QStringLiteral("uid"), QStringLiteral("User ID"), 90},
-                               {QStringLiteral("name"), QStringLiteral("Name"), 220},
-                               {QStringLiteral("utype"), QStringLiteral("User Type"), 120},
-                               {QStringLiteral("status"), QStringLiteral("Status"), 100},
-                               {QStringLiteral("email"), QStringLiteral("Email"), 260},
-                               {QStringLiteral("contact"), QStringLiteral("Contact"), 210}},
-                              window_);
-  qobject_cast<QVBoxLayout *>(window_->layout())->addWidget(UserTable_, 1);
-}
-
-void userClass::chainTabOrder() {
-  QWidget *const order[] = {var_searchby_, var_searchtxt_, btn_search_, var_user_id_, var_name_,
-                            var_pass_,     var_utype_,     var_status_, var_email_,   var_contact_,
-                            btn_add_,      btn_update_,    btn_delete_, btn_clear_,   UserTable_};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-void userClass::set_mode(Mode mode) {
-  const bool adding = mode == Mode::Adding;
-  btn_add_->setEnabled(adding);
-  btn_update_->setEnabled(!adding);
-  btn_delete_->setEnabled(!adding);
+void userClass::setTabOrder() {
+  form::chainTabs({searchBar.var_searchby, searchBar.var_searchtxt, searchBar.btn_search,
+                   var_user_id, var_name, var_pass, var_utype, var_status, var_email, var_contact,
+                   buttons.btn_add, buttons.btn_update, buttons.btn_delete, buttons.btn_clear,
+                   UserTable});
 }
 
 bool userClass::loadAll(RecordTable &rows) {
-  try {
-    allUsers(rows);
-    return true;
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return false;
-  }
+  return op::run(window_, [&] { allUsers(rows); });
 }
 
 void userClass::show() {
   RecordTable rows;
   if (loadAll(rows))
-    UserTable_->records()->replace(std::move(rows));
+    UserTable->records()->replace(std::move(rows));
 }
 
 UserFields userClass::fields() const {
-  return {db::utf8(var_user_id_->text()),      db::utf8(var_name_->text()),
-          db::utf8(var_utype_->currentText()), db::utf8(var_status_->currentText()),
-          db::utf8(var_email_->text()),        db::utf8(var_contact_->text())};
+  return {db::utf8(var_user_id->text()),      db::utf8(var_name->text()),
+          db::utf8(var_utype->currentText()), db::utf8(var_status->currentText()),
+          db::utf8(var_email->text()),        db::utf8(var_contact->text())};
 }
 
 void userClass::add() {
-  if (var_user_id_->text().isEmpty() || var_pass_->text().isEmpty() ||
-      var_name_->text().isEmpty()) {
+  if (var_user_id->text().isEmpty() || var_pass->text().isEmpty() || var_name->text().isEmpty()) {
     dialogs::error(window_, QStringLiteral("User ID, Password and Name must be required"));
     return;
   }
-  try {
-    bool added = false;
-    {
-      BusyCursor busy; // hashing takes a noticeable moment
-      added = addUser(fields(), password::hash(db::utf8(var_pass_->text())));
-    }
-    if (!added) {
-      dialogs::error(window_, QStringLiteral("This user ID already assigned, try different ID"));
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  const UserFields u = fields();
+  const std::string typed = db::utf8(var_pass->text());
+  bool added = false;
+  // Hashing takes a noticeable moment, so it runs under the busy cursor too.
+  if (!op::run(window_, [&] { added = addUser(u, password::hash(typed)); }))
+    return;
+  if (!added) {
+    dialogs::error(window_, QStringLiteral("This user ID already assigned, try different ID"));
     return;
   }
   dialogs::success(window_, QStringLiteral("User Added Successfully"));
@@ -363,35 +276,31 @@ void userClass::add() {
 }
 
 void userClass::update() {
-  if (var_user_id_->text().isEmpty()) {
-    dialogs::error(window_, QStringLiteral("User ID must be required"));
+  if (var_user_id->text().isEmpty()) {
+    dialogs::error(window_, kUserIdRequired);
     return;
   }
   const UserFields u = fields();
   // The user the form loaded is written only if nobody changed it meanwhile; an ID typed over
   // the loaded one addresses a user the form never showed, and is written as it is.
   std::optional<LoadedUser> loaded;
-  if (loaded_ && sameUser(loaded_->uid, var_user_id_->text()))
+  if (loaded_ && sameUser(loaded_->uid, var_user_id->text()))
     loaded = loaded_;
-  try {
-    Outcome outcome = Outcome::Updated;
-    {
-      BusyCursor busy;
-      std::optional<std::string> stored;
-      if (!var_pass_->text().isEmpty())
-        stored = password::hash(db::utf8(var_pass_->text()));
-      outcome = updateUser(u, stored, loaded);
-    }
-    if (outcome == Outcome::NoSuchUser) {
-      dialogs::error(window_, QStringLiteral("Invalid Employee ID"));
-      return;
-    }
-    if (outcome == Outcome::Changed) { // the form keeps what was typed, the password too
-      dialogs::error(window_, dialogs::kChangedElsewhere);
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  const std::string typed = db::utf8(var_pass->text());
+  Outcome outcome = Outcome::Updated;
+  if (!op::run(window_, [&] {
+        std::optional<std::string> stored;
+        if (!typed.empty())
+          stored = password::hash(typed);
+        outcome = updateUser(u, stored, loaded);
+      }))
+    return;
+  if (outcome == Outcome::NoSuchUser) {
+    dialogs::error(window_, QStringLiteral("Invalid Employee ID"));
+    return;
+  }
+  if (outcome == Outcome::Changed) { // the form keeps what was typed, the password too
+    dialogs::error(window_, dialogs::kChangedElsewhere);
     return;
   }
   // The form stays on this user, which now holds what it shows.
@@ -402,24 +311,25 @@ void userClass::update() {
 }
 
 void userClass::delete_() {
-  const std::string uid = db::utf8(var_user_id_->text());
+  const std::string uid = db::utf8(var_user_id->text());
   if (uid.empty()) {
-    dialogs::error(window_, QStringLiteral("User ID must be required"));
+    dialogs::error(window_, kUserIdRequired);
     return;
   }
-  try {
-    if (!userExists(uid)) {
-      dialogs::error(window_, QStringLiteral("Invalid User ID"));
-      return;
-    }
-    if (!dialogs::confirm(window_, QStringLiteral("Do you really want to delete?")))
-      return;
-    if (!deleteUser(uid)) { // deleted from another window while the question was open
-      dialogs::error(window_, QStringLiteral("Invalid User ID"));
-      return;
-    }
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
+  bool exists = false;
+  if (!op::run(window_, [&] { exists = userExists(uid); }))
+    return;
+  if (!exists) {
+    dialogs::error(window_, kInvalidUserId);
+    return;
+  }
+  if (!dialogs::confirm(window_, dialogs::kReallyDelete))
+    return;
+  bool deleted = false;
+  if (!op::run(window_, [&] { deleted = deleteUser(uid); }))
+    return;
+  if (!deleted) { // deleted from another window while the question was open
+    dialogs::error(window_, kInvalidUserId);
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("User Deleted Successfully"));
@@ -431,53 +341,36 @@ void userClass::clear() {
   RecordTable rows;
   if (!loadAll(rows))
     return;
-  for (QLineEdit *e :
-       {var_user_id_, var_name_, var_pass_, var_email_, var_contact_, var_searchtxt_})
+  for (QLineEdit *e : {var_user_id, var_name, var_pass, var_email, var_contact})
     e->clear();
-  var_utype_->setCurrentText(QStringLiteral("Admin"));
-  var_status_->setCurrentText(QStringLiteral("Active"));
-  var_searchby_->setCurrentText(form::kSelect);
+  var_utype->setCurrentText(QStringLiteral("Admin"));
+  var_status->setCurrentText(QStringLiteral("Active"));
+  searchBar.reset();
   loaded_.reset();
-  UserTable_->records()->replace(std::move(rows));
-  set_mode(Mode::Adding);
+  UserTable->records()->replace(std::move(rows));
+  buttons.setMode(Mode::Adding);
 }
 
 void userClass::search() {
-  const SearchBy *by = searchByEntry(var_searchby_->currentText());
-  if (!by) {
-    dialogs::error(window_, QStringLiteral("Select Search by option"));
+  const SearchBy *by = searchBar.validated(window_);
+  if (!by)
     return;
-  }
-  if (var_searchtxt_->text().isEmpty()) {
-    dialogs::error(window_, QStringLiteral("Search input should be required"));
-    return;
-  }
-  RecordTable rows;
-  try {
-    searchUsers(by->column, var_searchtxt_->text(), rows);
-  } catch (const std::exception &e) {
-    db::reportError(window_, e);
-    return;
-  }
-  if (rows.rowCount() == 0) {
-    dialogs::error(window_, QStringLiteral("No record found"));
-    return;
-  }
-  UserTable_->records()->replace(std::move(rows));
+  const QString text = searchBar.var_searchtxt->text();
+  op::fillOrNone(window_, UserTable, [&](RowSink &rows) { searchUsers(by->column, text, rows); });
 }
 
 void userClass::get_data(int row, const QStringList &texts) {
-  const RecordTable &table = UserTable_->records()->table();
+  const RecordTable &table = UserTable->records()->table();
   const auto stored = [&](std::size_t col) {
     return table.value(static_cast<std::size_t>(row), col);
   };
   loaded_ = LoadedUser{texts.value(0), stored(1), stored(2), stored(3), stored(4), stored(5)};
-  var_user_id_->setText(texts.value(0));
-  var_name_->setText(texts.value(1));
-  showChoice(var_utype_, texts.value(2));
-  showChoice(var_status_, texts.value(3));
-  var_email_->setText(texts.value(4));
-  var_contact_->setText(texts.value(5));
-  var_pass_->clear();
-  set_mode(Mode::Editing);
+  var_user_id->setText(texts.value(0));
+  var_name->setText(texts.value(1));
+  form::choose(var_utype, texts.value(2));
+  form::choose(var_status, texts.value(3));
+  var_email->setText(texts.value(4));
+  var_contact->setText(texts.value(5));
+  var_pass->clear();
+  buttons.setMode(Mode::Editing);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,14 +48,11 @@ public slots:
   void get_data(int row, const QStringList &texts);
 
 private:
-  enum class Mode { Adding, Editing };
-  void set_mode(Mode mode);
+  using Mode = form::EditButtons::Mode;
 
-  void buildSearchBar();
-  void buildForm();
-  void buildButtons();
-  void buildGrid();
-  void chainTabOrder();
+  QWidget *buildForm();
+  QWidget *buildGrid();
+  void setTabOrder();
 
   /// Every user; false after the failure has been reported.
   bool loadAll(RecordTable &rows);
@@ -62,19 +61,14 @@ private:
   QWidget *window_;
   /// The user the last row click loaded into the form.
   std::optional<LoadedUser> loaded_;
-  QComboBox *var_searchby_ = nullptr;
-  QLineEdit *var_searchtxt_ = nullptr;
-  QPushButton *btn_search_ = nullptr;
-  QLineEdit *var_user_id_ = nullptr;
-  QLineEdit *var_name_ = nullptr;
-  QLineEdit *var_pass_ = nullptr;
-  QComboBox *var_utype_ = nullptr;
-  QComboBox *var_status_ = nullptr;
-  QLineEdit *var_email_ = nullptr;
-  QLineEdit *var_contact_ = nullptr;
-  QPushButton *btn_add_ = nullptr;
-  QPushButton *btn_update_ = nullptr;
-  QPushButton *btn_delete_ = nullptr;
-  QPushButton *btn_clear_ = nullptr;
-  RecordGrid *UserTable_ = nullptr;
+  form::SearchBar searchBar;
+  QLineEdit *var_user_id = nullptr;
+  QLineEdit *var_name = nullptr;
+  QLineEdit *var_pass = nullptr;
+  QComboBox *var_utype = nullptr;
+  QComboBox *var_status = nullptr;
+  QLineEdit *var_email = nullptr;
+  QLineEdit *var_contact = nullptr;
+  form::EditButtons buttons;
+  RecordGrid *UserTable = nullptr;
 };

@@ -1,5 +1,5 @@
 // The calculator's evaluator on arbitrary text: no crash, and every result reads as a number.
-#include "calculator.h"
+#include "evaluator.h"
 #include "numbers.h"
 
 #include <cstdint>

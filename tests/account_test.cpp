@@ -417,16 +417,25 @@ TEST_F(JournalScreen, TheCaptionAndTheCheckSumTheAmountsExactly) {
   ui::click(w(), "btn_filter");
   EXPECT_EQ(balance(), "Balance: [0.3]");
   sqlExec("DELETE FROM gl_tran");
-  insertLines({{"20240102", "-419.49"}, {"20240103", "-19.96"}, {"20240104", "-286.87"},
-               {"20240105", "19.96"}, {"20240106", "12000.15"}, {"20240107", "15927.3"}});
+  insertLines({{"20240102", "-419.49"},
+               {"20240103", "-19.96"},
+               {"20240104", "-286.87"},
+               {"20240105", "19.96"},
+               {"20240106", "12000.15"},
+               {"20240107", "15927.3"}});
   ui::click(w(), "btn_filter");
   EXPECT_EQ(balance(), "Balance: [27221.09]");
   // Out by exactly half a unit (in doubles 0.49999999999272404, which rounds to nothing), by
   // cents that add up to nothing, and by minus half a unit.
   sqlExec("DELETE FROM gl_tran");
-  insertLines({{"20240201", "-150978.95"}, {"20240201", "-38082.04"}, {"20240201", "150979.45"},
-               {"20240201", "38082.04"}, {"20240202", "0.1"}, {"20240202", "0.2"},
-               {"20240202", "-0.3"}, {"20240203", "-0.5"}});
+  insertLines({{"20240201", "-150978.95"},
+               {"20240201", "-38082.04"},
+               {"20240201", "150979.45"},
+               {"20240201", "38082.04"},
+               {"20240202", "0.1"},
+               {"20240202", "0.2"},
+               {"20240202", "-0.3"},
+               {"20240203", "-0.5"}});
   ui::click(w(), "btn_checkunbalance");
   EXPECT_EQ(unbalanced()->records()->rowCount(), 2);
   EXPECT_EQ(unbalanced()->records()->text(0, 0), "20240201");

@@ -161,6 +161,7 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
   EXPECT_EQ(sink.texts(), kFebGrid);
   // The statement's lines, in id order across both groups; the statement's own query agrees.
   std::vector<std::int64_t> ids;
+  ids.reserve(outstanding.size());
   for (const OutstandingLine &l : outstanding)
     ids.push_back(l.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3, 7, 8, 9}));

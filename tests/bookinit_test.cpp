@@ -67,7 +67,9 @@ Outcome bookinit(const char *password = nullptr) {
   return finish(p);
 }
 
-int count(const char *table) { return std::stoi(sqlValue(std::string("SELECT count(*) FROM ") + table)); }
+int count(const char *table) {
+  return std::stoi(sqlValue(std::string("SELECT count(*) FROM ") + table));
+}
 
 std::string mark(const char *table) {
   return sqlValue(std::string("SELECT seq FROM sqlite_sequence WHERE name = '") + table + "'");
@@ -134,11 +136,12 @@ TEST(Bookinit, FirstRunCreatesAndSeedsSilently) {
   EXPECT_EQ(sqlRows("SELECT sid, store_name, license, address, no_majikan_e FROM storeinfo"),
             (SqlRows{{"100", "My Store", "", "", "<NULL>"}}));
   // Row 24 comes last by key although its code sorts between 2100 and 3000.
-  EXPECT_EQ(sqlRows("SELECT id, ac_id, ac_name, ac_type, statement_type, trial_balance FROM "
-                    "chartac WHERE id IN (1, 13, 24) ORDER BY id"),
-            (SqlRows{{"1", "1100", "Cash on Hand", "Current Assets", "Balance Sheet", "<NULL>"},
-                     {"13", "4000", "Sales Income", "Income", "Income Statement", "<NULL>"},
-                     {"24", "2200", "Accruals", "Current Liabilities", "Balance Sheet", "<NULL>"}}));
+  EXPECT_EQ(
+      sqlRows("SELECT id, ac_id, ac_name, ac_type, statement_type, trial_balance FROM "
+              "chartac WHERE id IN (1, 13, 24) ORDER BY id"),
+      (SqlRows{{"1", "1100", "Cash on Hand", "Current Assets", "Balance Sheet", "<NULL>"},
+               {"13", "4000", "Sales Income", "Income", "Income Statement", "<NULL>"},
+               {"24", "2200", "Accruals", "Current Liabilities", "Balance Sheet", "<NULL>"}}));
   EXPECT_EQ(sqlRows("SELECT uid, name, utype, status, email, contact FROM user ORDER BY uid"),
             (SqlRows{{"100", "Admin", "Admin", "Active", "<NULL>", "<NULL>"},
                      {"101", "Employee", "Employee", "Active", "<NULL>", "<NULL>"}}));
@@ -318,7 +321,7 @@ protected:
 TEST_F(Interrupted, AFirstRunKilledAtAnyChangeLeavesNoLedgerOrAWholeOne) {
   const int changes = changesOfAFirstRun();
   ASSERT_GT(changes, 0);
-  std::vector<Run> runs(changes);
+  std::vector<Run> runs(static_cast<std::size_t>(changes));
   runAll(runs, [](int k) { return counter("BRENVIK_KILL_AT", QString::number(k)); });
   std::map<Left, int> left;
   int scratch = 0;
@@ -353,7 +356,7 @@ TEST_F(Interrupted, AFirstRunKilledAtAnyChangeLeavesNoLedgerOrAWholeOne) {
 TEST_F(Interrupted, AFirstRunMeetingAnIoErrorAtAnyChangeStopsWithNoLedgerOrEndsWithAWholeOne) {
   const int changes = changesOfAFirstRun();
   ASSERT_GT(changes, 0);
-  std::vector<Run> runs(changes);
+  std::vector<Run> runs(static_cast<std::size_t>(changes));
   runAll(runs, [](int k) { return counter("BRENVIK_FAIL_AT", QString::number(k)); });
   int whole = 0, stopped = 0, other = 0, scratch = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {

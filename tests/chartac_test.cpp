@@ -34,6 +34,7 @@ SqlRows accountsWithCode(const std::string &code) {
   SqlRows rows;
   while (q.executeStep()) {
     std::vector<std::string> row;
+    row.reserve(5);
     for (int i = 0; i < 5; ++i)
       row.push_back(q.getColumn(i).isNull() ? "<NULL>" : q.getColumn(i).getString());
     rows.push_back(row);

@@ -173,8 +173,8 @@ TEST_F(Dashboard, LogoutClosesTheDashboardAndWhatItOpenedOnly) {
 }
 
 TEST(DashboardPictures, AMissingPictureStopsTheBuild) {
-  for (const char *file : {"images/menu_im.png", "images/cat.jpg", "images/kitten2.jpg",
-                           "images/brenvik.png"}) {
+  for (const char *file :
+       {"images/menu_im.png", "images/cat.jpg", "images/kitten2.jpg", "images/brenvik.png"}) {
     SCOPED_TRACE(file);
     TempWorkdir dir;
     ASSERT_TRUE(QFile::remove(dir.file(QString::fromLatin1(file))));
@@ -183,8 +183,7 @@ TEST(DashboardPictures, AMissingPictureStopsTheBuild) {
       new IMS(window.get());
       ADD_FAILURE() << "built without " << file;
     } catch (const std::exception &e) {
-      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromLatin1(file)))
-          << e.what();
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromLatin1(file))) << e.what();
     }
   }
 }

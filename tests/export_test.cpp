@@ -65,11 +65,11 @@ Sheet readBack(const QString &path) {
                              p.readAllStandardError().toStdString());
   const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
   Sheet s;
-  for (const QJsonValue &n : o.value(QStringLiteral("sheets")).toArray())
+  for (const QJsonValue n : o.value(QStringLiteral("sheets")).toArray())
     s.names << n.toString();
-  for (const QJsonValue &r : o.value(QStringLiteral("rows")).toArray()) {
+  for (const QJsonValue r : o.value(QStringLiteral("rows")).toArray()) {
     SheetRow row;
-    for (const QJsonValue &c : r.toArray()) {
+    for (const QJsonValue c : r.toArray()) {
       if (c.isNull()) {
         row.emplace_back();
         continue;
@@ -98,6 +98,13 @@ std::vector<GridColumn> statementColumns() {
           {QStringLiteral("Description"), QStringLiteral("Account")}};
 }
 
+/// One more row in the grid, as a screen's fill writes it.
+void addRow(RecordModel &model, std::initializer_list<Cell> cells) {
+  model.fill([&](RowSink &rows) { rows.addRow(cells); });
+}
+
+void clearRows(RecordModel &model) { model.replace(RecordTable()); }
+
 QByteArray fileBytes(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -111,14 +118,14 @@ protected:
 };
 
 TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
-  model.addRow({"0100", "Cash é 日本 €", "100.0", "line one\nline two"});
-  model.addRow({"   Sub-Total", std::nullopt, "-12.5"}); // a title row: three of four values
-  model.addRow({"", "", "", ""});                        // spacer
-  model.addRow({"20240301", "100", "1e+22", " 1.0"});
-  model.addRow({"-0.0", "0.30000000000000004", "770.0", "12.50"});
-  model.addRow({"only"});
+  addRow(model, {"0100", "Cash é 日本 €", "100.0", "line one\nline two"});
+  addRow(model, {"   Sub-Total", std::nullopt, "-12.5"}); // a title row: three of four values
+  addRow(model, {"", "", "", ""});                        // spacer
+  addRow(model, {"20240301", "100", "1e+22", " 1.0"});
+  addRow(model, {"-0.0", "0.30000000000000004", "770.0", "12.50"});
+  addRow(model, {"only"});
   using namespace std::string_view_literals;
-  model.addRow({"a\0b"sv, "x\x01y"sv, "\0"sv});
+  addRow(model, {"a\0b"sv, "x\x01y"sv, "\0"sv});
   const QString path = dir.file(QStringLiteral("book.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -152,10 +159,10 @@ TEST_F(ExportTest, EmptyGridGivesTheIdentifiersRowAlone) {
 
 TEST_F(ExportTest, ReplacesAnExistingFile) {
   const QString path = dir.file(QStringLiteral("again.xlsx"));
-  model.addRow({"first"});
+  addRow(model, {"first"});
   exporter::writeWorkbook(model, path.toStdString());
-  model.clear();
-  model.addRow({"second"});
+  clearRows(model);
+  addRow(model, {"second"});
   exporter::writeWorkbook(model, path.toStdString());
   const Sheet s = readBack(path);
   ASSERT_EQ(s.rows.size(), 2u);
@@ -221,7 +228,7 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   std::snprintf(probe, sizeof probe, "%.1f", 12.5);
   EXPECT_STREQ(probe, "12,5") << "the locale under test is not a decimal-comma one";
 
-  model.addRow({"x", "y", "12.5", "-0.25"});
+  addRow(model, {"x", "y", "12.5", "-0.25"});
   const QString path = dir.file(QStringLiteral("komma.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -232,13 +239,13 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
 
 TEST_F(ExportTest, RefusedGridsLeaveTheExistingFileAlone) {
   const QString path = dir.file(QStringLiteral("keep.xlsx"));
-  model.addRow({"kept"});
+  addRow(model, {"kept"});
   exporter::writeWorkbook(model, path.toStdString());
   const QByteArray before = fileBytes(path);
 
   {
     SCOPED_TRACE("a text longer than a cell holds");
-    model.addRow({std::string(32768, 'a')});
+    addRow(model, {std::string(32768, 'a')});
     EXPECT_THROW(exporter::writeWorkbook(model, path.toStdString()), std::runtime_error);
     EXPECT_EQ(fileBytes(path), before);
   }
@@ -276,7 +283,7 @@ TEST_F(SaveTest, CancelShowsTheMessageAndASaveAfterItSetsTheStatus) {
   EXPECT_EQ(status->text(), "File saved: /earlier.xlsx");
 
   const QString path = dir.file(QStringLiteral("saved.xlsx"));
-  model.addRow({"1100", "Cash on Hand", "250.0"});
+  addRow(model, {"1100", "Cash on Hand", "250.0"});
   dialogs.answerSave(path);
   save_treeview_to_excel(&grid, window.get(), status);
   boxes = dialogs.take();
@@ -346,10 +353,12 @@ private:
 
 /// Rows that do not compress to nothing, so that a workbook of them needs some room.
 void manyRows(RecordModel &model) {
-  for (unsigned i = 0; i < 20000; ++i) {
-    const std::string text = std::to_string(i * 2654435761u) + " " + std::to_string(i);
-    model.addRow({text, text});
-  }
+  model.fill([](RowSink &rows) {
+    for (unsigned i = 0; i < 20000; ++i) {
+      const std::string text = std::to_string(i * 2654435761u) + " " + std::to_string(i);
+      rows.addRow({text, text});
+    }
+  });
 }
 
 TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
@@ -378,7 +387,7 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
        "No such file or directory", always, always},
       {"a text longer than a cell holds", dir.file(QStringLiteral("long.xlsx")), "32,767", always,
        [&] {
-         model.addRow({std::string(32768, 'a')});
+         addRow(model, {std::string(32768, 'a')});
          return true;
        }},
       {"a read-only folder", blocked + QStringLiteral("/book.xlsx"), "Permission denied",
@@ -405,12 +414,12 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
   int tried = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    model.clear();
+    clearRows(model);
     disk.reset();
     if (!c.place())
       continue;
     const QString folder = QFileInfo(c.path).path();
-    model.addRow({"earlier"});
+    addRow(model, {"earlier"});
     if (QDir(folder).exists())
       exporter::writeWorkbook(model, c.path.toStdString());
     const QByteArray earlier = fileBytes(c.path);
@@ -442,8 +451,8 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
   EXPECT_GE(tried, 3);
 
   // Still usable: the next save works.
-  model.clear();
-  model.addRow({"1100"});
+  clearRows(model);
+  addRow(model, {"1100"});
   const QString good = dir.file(QStringLiteral("good.xlsx"));
   dialogs.answerSave(good);
   save_treeview_to_excel(&grid, window.get(), status);
@@ -455,7 +464,7 @@ TEST_F(SaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissio
   ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("reports"))));
   const QString target = dir.file(QStringLiteral("reports/year.xlsx"));
   const QString link = dir.file(QStringLiteral("year.xlsx"));
-  model.addRow({"earlier"});
+  addRow(model, {"earlier"});
   exporter::writeWorkbook(model, target.toStdString());
   ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                                 QFile::WriteUser | QFile::ReadGroup));
@@ -473,8 +482,8 @@ TEST_F(SaveTest, ASymbolicLinkStaysAndTheFileItLeadsToIsReplacedWithItsPermissio
   EXPECT_EQ(fileBytes(target), earlier);
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 
-  model.clear();
-  model.addRow({"1200", "Cash at Bank", "75.5"});
+  clearRows(model);
+  addRow(model, {"1200", "Cash at Bank", "75.5"});
   dialogs.answerSave(link);
   save_treeview_to_excel(&grid, window.get(), status);
   ASSERT_EQ(dialogs.take().size(), 1u);
@@ -501,24 +510,8 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
   auto *status = new QLabel(window.get());
   QString title, suffix;
   QStringList filters;
-  QString unexpected;
-  int tries = 0;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget *modal = QApplication::activeModalWidget();
-    auto *d = qobject_cast<QFileDialog *>(modal);
-    if (!d) {
-      if (modal) { // any other box would hang the test: note it and close it
-        unexpected = modal->windowTitle();
-        modal->close();
-      }
-      return;
-    }
-    if (++tries > 300) { // the dialog refused the name: give up rather than hang
-      d->reject();
-      return;
-    }
+  const auto open = [&] { save_treeview_to_excel(&grid, window.get(), status); };
+  const QString unexpected = ui::answerModal<QFileDialog>(open, [&](QFileDialog *d) {
     title = d->windowTitle();
     suffix = d->defaultSuffix();
     filters = d->nameFilters();
@@ -529,9 +522,6 @@ TEST_F(ExportTest, RealDialogAddsTheSuffixToABareName) {
     name->setText(QStringLiteral("ledger"));
     static_cast<QDialog *>(d)->accept(); // QFileDialog::accept, as the Save button runs it
   });
-  poll.start();
-  save_treeview_to_excel(&grid, window.get(), status);
-  poll.stop();
 
   EXPECT_EQ(unexpected, QString());
   EXPECT_EQ(title, "Save Treeview Data");
@@ -552,9 +542,11 @@ TEST_F(SaveTest, CancelDuringALongSaveLeavesTheEarlierFileAndTheStatus) {
     earlier.write("the earlier report");
   }
   status->setText(QStringLiteral("File saved: ") + path);
+  RecordTable many;
   for (int i = 0; i < 10000; ++i)
-    model.addRow({"1100", "Cash on Hand", "250.0", QString::number(i).toStdString()});
-  const std::int64_t steps = exporter::workSteps(model);
+    many.addRow({"1100", "Cash on Hand", "250.0", std::to_string(i)});
+  model.replace(std::move(many));
+  const std::int64_t steps = exporter::workSteps(model.table());
   // Among the rows, just before the file is packed, and once it is packed.
   for (const std::int64_t at : {std::int64_t(4096), steps / 2, steps}) {
     SCOPED_TRACE(at);

@@ -191,8 +191,8 @@ struct WriteCase {
   bool readsFirst;      ///< it looks the record up before it asks
   QString successTitle; ///< the box after a successful write; empty: none
   QString successText;
-  const char *probe; ///< a query whose one value the write changes
-  const char *after; ///< that value once the write is done
+  const char *probe;    ///< a query whose one value the write changes
+  const char *after;    ///< that value once the write is done
   bool backsUp = false; ///< it copies the ledger first, and says so when the copy fails
 };
 
@@ -786,10 +786,11 @@ TEST(ReadOnly, FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStillRead) {
   child.setProcessEnvironment(env);
   child.setWorkingDirectory(QStringLiteral("/tmp"));
   child.setProcessChannelMode(QProcess::MergedChannels);
+  const QString filter =
+      QStringLiteral("--gtest_filter=ReadOnly.") +
+      QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name());
   child.start(QStringLiteral("setpriv"),
-              {"--reuid=65534", "--regid=65534", "--clear-groups", "--", self,
-               "--gtest_filter=ReadOnly.FileAndFolderRefuseEveryWriteWithTheEnginesMessageAndStil"
-               "lRead"});
+              {"--reuid=65534", "--regid=65534", "--clear-groups", "--", self, filter});
   if (!child.waitForStarted(10000))
     GTEST_SKIP() << "cannot drop to an unprivileged user: setpriv did not start ("
                  << child.errorString().toStdString() << ")";

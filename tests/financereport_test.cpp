@@ -422,12 +422,14 @@ TEST(Statements, LargeAndNoisyAmountsGiveTheExactFigures) {
   });
   const Period january{"20240101", "20240128", true};
   const Rows tb = run(&statements::trialBalance, january, 3);
-  EXPECT_EQ(rowLabelled(tb, "6000"), (std::vector<std::string>{"6000", "Printing & Stationeries",
-                                                               "100000.0"}));
-  EXPECT_EQ(rowLabelled(tb, "1200"), (std::vector<std::string>{"1200", "Cash at Bank", "-72072.55"}));
+  EXPECT_EQ(rowLabelled(tb, "6000"),
+            (std::vector<std::string>{"6000", "Printing & Stationeries", "100000.0"}));
+  EXPECT_EQ(rowLabelled(tb, "1200"),
+            (std::vector<std::string>{"1200", "Cash at Bank", "-72072.55"}));
   EXPECT_EQ(rowLabelled(tb, "   2000 Account Payables"),
             (std::vector<std::string>{"   2000 Account Payables", "-706.36", ""}));
-  EXPECT_EQ(tb.back(), (std::vector<std::string>{"Bal Check:", "Mot = 0 mean TB not tally", "0.0"}));
+  EXPECT_EQ(tb.back(),
+            (std::vector<std::string>{"Bal Check:", "Mot = 0 mean TB not tally", "0.0"}));
 
   const Rows is = run(&statements::incomeStatement, january, 4);
   EXPECT_EQ(is.back(), (std::vector<std::string>{"Net Loss", "", "", "100000.0"}));
@@ -686,6 +688,7 @@ void randomLedger(unsigned seed, bool eighths, bool balancedAndConsistent) {
   };
   const std::vector<std::string> dates = [&] {
     std::vector<std::string> d;
+    d.reserve(40);
     for (int i = 0; i < 40; ++i)
       d.push_back(QDate(2022, 1, 1)
                       .addMonths(std::uniform_int_distribution<int>(0, 35)(rng))

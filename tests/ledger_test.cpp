@@ -421,7 +421,7 @@ TEST_F(LedgerScreen, SaveToExcelWritesTheLedgerGrid) {
   const QJsonArray rows = workbookRows(path);
   ASSERT_EQ(rows.size(), 4);
   QStringList ids;
-  for (const QJsonValue &c : rows[0].toArray())
+  for (const QJsonValue c : rows[0].toArray())
     ids << c.toArray()[1].toString();
   EXPECT_EQ(ids, (QStringList{"id", "date", "jr_no", "description", "amount", "bal"}));
   EXPECT_EQ(rows[1].toArray()[3].toArray()[1].toString(), "b/f");

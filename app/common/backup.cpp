@@ -1,9 +1,9 @@
 #include "backup.h"
 
-#include "busy.h"
 #include "clock.h"
 #include "db.h"
 #include "dialogs.h"
+#include "op.h"
 #include "safefile.h"
 
 #include <SQLiteCpp/Database.h>
@@ -124,18 +124,11 @@ fs::path take(std::string_view reason) {
 }
 
 bool takeOrWarn(QWidget *parent, std::string_view reason) {
-  QString failure;
-  {
-    BusyCursor busy; // a long ledger takes a moment to copy
-    try {
-      take(reason);
-    } catch (const std::exception &e) {
-      failure = QString::fromUtf8(e.what());
-    }
-  }
-  if (failure.isEmpty())
+  // A long ledger takes a moment to copy.
+  const std::optional<QString> failure = op::attempt([&] { take(reason); });
+  if (!failure)
     return true;
-  dialogs::error(parent, kFailedText + failure + QStringLiteral(". The work goes on without it."));
+  dialogs::error(parent, kFailedText + *failure + QStringLiteral(". The work goes on without it."));
   return false;
 }
 

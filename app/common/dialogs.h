@@ -18,6 +18,15 @@ inline const QString kSuccessTitle = QStringLiteral("Success");
 inline const QString kDeleteTitle = QStringLiteral("Delete");
 inline const QString kInfoTitle = QStringLiteral("Info");
 
+// Texts that several screens show.
+inline const QString kNoRecord = QStringLiteral("No record found");
+inline const QString kSearchRequired = QStringLiteral("Search input should be required");
+inline const QString kFilterRequired = QStringLiteral("Filter input should be required");
+inline const QString kAllFieldsRequired = QStringLiteral("All fields must be required");
+inline const QString kReallyDelete = QStringLiteral("Do you really want to delete?");
+/// The status line after a save, before the file's path.
+inline const QString kFileSaved = QStringLiteral("File saved: ");
+
 /// The refusal of an Update whose record was changed by another window or program since this
 /// window showed it; nothing is written and the form keeps what was typed.
 inline const QString kChangedElsewhere = QStringLiteral(

@@ -43,6 +43,13 @@ void applyFullSize(QWidget *window, const QString &title) {
   whiteBackground(window);
 }
 
+QVBoxLayout *popupColumn(QWidget *window, int spacing) {
+  auto *column = new QVBoxLayout(window);
+  column->setContentsMargins(10, 6, 10, 16);
+  column->setSpacing(spacing);
+  return column;
+}
+
 QWidget *newChildWindow(QWidget *owner) {
   auto *w = new QWidget(owner, Qt::Window);
   w->setAttribute(Qt::WA_DeleteOnClose);
@@ -77,8 +84,7 @@ QString clockPlaceholder() {
   return QStringLiteral("Welcome to Brenvik Account\t\t Date: dd-mm-yyyy\t\t Time: hh:mm:ss");
 }
 
-FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm form,
-                             Footer footer)
+FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm form, Footer footer)
     : QObject(window), window_(window), form_(form) {
   applyFullSize(window, title);
   const QPixmap logo = pictures::loadNatural(QStringLiteral("images/brenvik.png"));
@@ -110,7 +116,7 @@ FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm fo
   hl->addWidget(logout_);
   outer->addWidget(header);
 
-  clock_ = new QLabel(form == ClockForm::A ? clockPlaceholder() : clockPlaceholder(), window);
+  clock_ = new QLabel(clockPlaceholder(), window);
   clock_->setObjectName(QStringLiteral("lbl_clock"));
   clock_->setStyleSheet(style::clockLine());
   clock_->setFixedHeight(28);
@@ -123,7 +129,8 @@ FullSizeFrame::FullSizeFrame(QWidget *window, const QString &title, ClockForm fo
   const QString footerText =
       footer == Footer::OneLine
           ? QStringLiteral("Brenvik Accounting System")
-          : kWebAddress + QStringLiteral(" | Brenvik Account System\nFor any Technical Issue contact: ") +
+          : kWebAddress +
+                QStringLiteral(" | Brenvik Account System\nFor any Technical Issue contact: ") +
                 kSupportMail;
   auto *foot = new QLabel(footerText, window);
   foot->setObjectName(QStringLiteral("lbl_footer"));

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace frame {
@@ -21,6 +22,10 @@ void applyPopup(QWidget *window);
 
 /// Size, place, title and background of the full-size form: 1350 x 700 at 0,0, white.
 void applyFullSize(QWidget *window, const QString &title);
+
+/// The column the regions of a pop-up form stand in, top to bottom, `spacing` apart: 10 px from
+/// the sides, 6 from the top and 16 from the bottom, so the grid keeps a margin above the edge.
+QVBoxLayout *popupColumn(QWidget *window, int spacing);
 
 /// A new top-level window owned by `owner`: it closes with its owner and is deleted on close.
 QWidget *newChildWindow(QWidget *owner);

@@ -16,15 +16,14 @@ int RecordModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant RecordModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole &&
-                           role != Qt::ToolTipRole))
+  if (!index.isValid() ||
+      (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole))
     return {};
   return text(index.row(), index.column());
 }
 
 QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 ||
-      section >= static_cast<int>(columns_.size()))
+  if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
     return {};
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
     return columns_[static_cast<std::size_t>(section)].heading;
@@ -53,38 +52,25 @@ QStringList RecordModel::rowTexts(int row) const {
 }
 
 void RecordModel::replace(RecordTable &&rows) {
-  Batch batch(*this);
+  beginResetModel();
   table_ = std::move(rows);
+  endResetModel();
 }
 
-void RecordModel::clear() {
-  Batch batch(*this);
-  table_.clear();
+void RecordModel::fill(const std::function<void(RowSink &)> &write) {
+  beginResetModel();
+  struct EndReset {
+    RecordModel &model;
+    ~EndReset() { model.endResetModel(); }
+  } end{*this};
+  write(table_);
 }
 
-void RecordModel::addRow(std::span<const Cell> cells) {
-  Batch batch(*this);
-  table_.addRow(cells);
-}
-
-void RecordModel::beginBatch() {
-  if (batchDepth_++ == 0)
-    beginResetModel();
-}
-
-void RecordModel::endBatch() {
-  if (--batchDepth_ == 0)
-    endResetModel();
-}
-
-RecordModel::Batch::Batch(RecordModel &m) : m_(m) { m_.beginBatch(); }
-RecordModel::Batch::~Batch() { m_.endBatch(); }
-
-RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> columns,
-                       QWidget *parent)
+RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> columns, QWidget *parent)
     : QTableView(parent) {
   setObjectName(objectName);
   std::vector<int> widths;
+  widths.reserve(columns.size());
   for (const GridColumn &c : columns)
     widths.push_back(c.width);
   model_ = new RecordModel(std::move(columns), this);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 /// One column of a record grid: its identifier (what an export writes), its heading (what the
@@ -17,8 +18,9 @@ struct GridColumn {
 };
 
 /// The record grid's model: the compact RecordTable behind a Qt table model. data() makes a
-/// QString for the cells the view asks for, and nothing else.
-class RecordModel : public QAbstractTableModel, public RowSink {
+/// QString for the cells the view asks for, and nothing else. Its rows change only as a whole,
+/// under one model reset: replace() or fill().
+class RecordModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   explicit RecordModel(std::vector<GridColumn> columns, QObject *parent = nullptr);
@@ -37,34 +39,16 @@ public:
   /// The text of one cell as shown.
   QString text(int row, int col) const;
 
-  /// Replaces every row at once, with one model reset.
+  /// Replaces every row at once.
   void replace(RecordTable &&rows);
-
-  // RowSink: outside a Batch each call is its own reset; inside, the Batch's one reset covers all.
-  void clear() override;
-  using RowSink::addRow;
-  void addRow(std::span<const Cell> cells) override;
-
-  /// Groups the writes of one fill under one model reset. The reset ends when the Batch dies,
-  /// also when the fill throws, so the view shows the rows written before the failure.
-  class Batch {
-  public:
-    explicit Batch(RecordModel &m);
-    ~Batch();
-    Batch(const Batch &) = delete;
-    Batch &operator=(const Batch &) = delete;
-
-  private:
-    RecordModel &m_;
-  };
+  /// Hands the rows as they are to `write`, which writes into them: a list empties them first, a
+  /// computation once its first read has succeeded. The reset ends also when `write` throws, so
+  /// the view shows the rows written before the failure; the failure goes on to the caller.
+  void fill(const std::function<void(RowSink &)> &write);
 
 private:
-  void beginBatch();
-  void endBatch();
-
   std::vector<GridColumn> columns_;
   RecordTable table_;
-  int batchDepth_ = 0;
 };
 
 /// The record grid: a table view over a RecordModel with headings only, fixed row height and

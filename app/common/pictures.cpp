@@ -69,7 +69,8 @@ QPixmap load(const QString &path, int width, int height) {
                          ->set("kernel", VIPS_KERNEL_LANCZOS3));
     QPixmap pix = toPixmap(img);
     if (pix.width() != width || pix.height() != height)
-      pix = pix.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // an edge pixel lost to rounding
+      pix = pix.scaled(width, height, Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation); // an edge pixel lost to rounding
     return pix;
   } catch (const vips::VError &) {
     throw fileError(path, vipsMessage());

@@ -310,16 +310,11 @@ void installOnce() {
 
 const char *kindName(Kind k) {
   switch (k) {
-  case Kind::Write:
-    return "write";
-  case Kind::Truncate:
-    return "truncate";
-  case Kind::Sync:
-    return "fsync";
-  case Kind::Delete:
-    return "delete";
-  case Kind::FolderSync:
-    return "folder fsync";
+  case Kind::Write: return "write";
+  case Kind::Truncate: return "truncate";
+  case Kind::Sync: return "fsync";
+  case Kind::Delete: return "delete";
+  case Kind::FolderSync: return "folder fsync";
   }
   return "?";
 }

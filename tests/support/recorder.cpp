@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +16,13 @@ public:
 private:
   std::int64_t cancelAt_;
 };
+/// Whether the busy cursor is on; a box under it says "wait" while it asks to be read.
+bool busy() {
+  const bool on = QApplication::overrideCursor() != nullptr;
+  if (on)
+    ADD_FAILURE() << "a box came up under the busy cursor";
+  return on;
+}
 } // namespace
 
 DialogRecorder::DialogRecorder() : guard_(this) {}
@@ -54,15 +63,17 @@ void DialogRecorder::expectNone() {
 }
 
 void DialogRecorder::error(QWidget *parent, const QString &text) {
-  boxes_.push_back({QStringLiteral("error"), windowOf(parent), dialogs::kErrorTitle, text, {}});
+  boxes_.push_back(
+      {QStringLiteral("error"), windowOf(parent), dialogs::kErrorTitle, text, {}, busy()});
 }
 
 void DialogRecorder::info(QWidget *parent, const QString &title, const QString &text) {
-  boxes_.push_back({QStringLiteral("info"), windowOf(parent), title, text, {}});
+  boxes_.push_back({QStringLiteral("info"), windowOf(parent), title, text, {}, busy()});
 }
 
 bool DialogRecorder::confirm(QWidget *parent, const QString &text) {
-  boxes_.push_back({QStringLiteral("confirm"), windowOf(parent), dialogs::kConfirmTitle, text, {}});
+  boxes_.push_back(
+      {QStringLiteral("confirm"), windowOf(parent), dialogs::kConfirmTitle, text, {}, busy()});
   if (confirms_.empty()) {
     ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
     return false;
@@ -73,7 +84,7 @@ bool DialogRecorder::confirm(QWidget *parent, const QString &text) {
 }
 
 QString DialogRecorder::saveFileName(QWidget *parent, const dialogs::SaveRequest &request) {
-  boxes_.push_back({QStringLiteral("save"), windowOf(parent), request.title, {}, request});
+  boxes_.push_back({QStringLiteral("save"), windowOf(parent), request.title, {}, request, busy()});
   if (saves_.empty()) {
     ADD_FAILURE() << "unscripted save dialog: " << request.title.toStdString();
     return {};
@@ -87,7 +98,8 @@ std::unique_ptr<dialogs::Progress> DialogRecorder::progress(QWidget *parent, con
                                                             std::int64_t total) {
   if (cancels_.empty())
     return dialogs::Dialogs::progress(parent, label, total);
-  boxes_.push_back({QStringLiteral("progress"), windowOf(parent), {}, label, {}});
+  // A progress dialog comes up during busy work by its nature; the real one puts the arrow back.
+  boxes_.push_back({QStringLiteral("progress"), windowOf(parent), {}, label, {}, false});
   const std::int64_t at = cancels_.front();
   cancels_.pop_front();
   return std::make_unique<ScriptedProgress>(at);

@@ -16,11 +16,13 @@ struct Box {
   QString title;
   QString text;
   dialogs::SaveRequest save; ///< for kind "save"
+  bool busy = false;         ///< the busy cursor was on when it came up
 };
 
 /// Records every message box and save dialog while it lives and answers them from a script.
-/// A confirmation or save dialog that nothing scripted fails the test at once; boxes that the
-/// test did not take() by the end fail it too.
+/// A confirmation or save dialog that nothing scripted fails the test at once, as does any box
+/// that comes up under the busy cursor; boxes that the test did not take() by the end fail it
+/// too.
 class DialogRecorder final : public dialogs::Dialogs {
 public:
   DialogRecorder();

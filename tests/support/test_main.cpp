@@ -3,10 +3,30 @@
 #include "pictures.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+namespace {
+
+/// Fails a test that leaves a top-level window behind: every window a test opens is its own to
+/// close, and one that outlives it would run its clock and answer its events into the next.
+class NoWindowLeftBehind : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo &) override {
+    // Windows closed by Logout are deleted on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::string left;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+      left += std::string("\n  ") + w->metaObject()->className() + " \"" +
+              w->windowTitle().toStdString() + "\" " + w->objectName().toStdString();
+    EXPECT_TRUE(left.empty()) << "top-level windows left behind:" << left;
+  }
+};
+
+} // namespace
 
 int main(int argc, char **argv) {
   // The build lists tests by running this program without the test environment.
@@ -14,5 +34,6 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   pictures::initialise(argv[0]);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new NoWindowLeftBehind);
   return RUN_ALL_TESTS();
 }

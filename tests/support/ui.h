@@ -2,13 +2,16 @@
 
 #include "grid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +52,39 @@ bool scrollsSideways(RecordGrid *grid);
 
 /// Runs deferred deletions and pending events (windows closed by Logout go here).
 void settle();
+
+/// Runs `open`, which brings up a modal window and waits for its answer, and hands the window to
+/// `answer`, which closes it, when it is a `Modal`. Any other modal window would hang the test: it
+/// is closed unanswered, and its title returned. A `Modal` that stays up through 300 answers is
+/// given up; "(it did not close)" then. The empty text when all went as asked.
+template <typename Modal>
+QString answerModal(const std::function<void()> &open, const std::function<void(Modal *)> &answer) {
+  QString unexpected;
+  int tries = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget *modal = QApplication::activeModalWidget();
+    auto *expected = qobject_cast<Modal *>(modal);
+    if (!expected) {
+      if (modal) {
+        unexpected = modal->windowTitle();
+        modal->close();
+      }
+      return;
+    }
+    if (++tries > 300) {
+      unexpected = QStringLiteral("(it did not close)");
+      modal->close();
+      return;
+    }
+    answer(expected);
+  });
+  poll.start();
+  open();
+  poll.stop();
+  return unexpected;
+}
 
 /// The program's application style sheet for the guard's life, as main() sets it before any
 /// window is built; a few things (the password mask) look different under it.

@@ -16,7 +16,7 @@ namespace {
 const QString &seededTemplate() {
   static QTemporaryDir dir;
   static const QString file = [] {
-    const QString f = dir.filePath(QStringLiteral("brenvik.db"));
+    QString f = dir.filePath(QStringLiteral("brenvik.db"));
     SQLite::Database db(f.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     schema::initialise(db, "123");
     return f;
@@ -52,6 +52,7 @@ SqlRows sqlRows(const std::string &query) {
   SqlRows rows;
   while (q.executeStep()) {
     std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(q.getColumnCount()));
     for (int i = 0; i < q.getColumnCount(); ++i)
       row.push_back(q.getColumn(i).isNull() ? std::string("<NULL>") : q.getColumn(i).getString());
     rows.push_back(std::move(row));

@@ -1,11 +1,11 @@
 #include "db.h"
 
-#include "dialogs.h"
-
-#include <cstdint>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <type_traits>
 
 namespace db {
 namespace sql {
@@ -47,52 +47,51 @@ struct DecimalSum {
   numbers::Decimal sum; // zero-filled by SQLite: 0
   bool any;
 };
+// SQLite aligns an aggregate's memory for 8 bytes only, and a Decimal needs 16: the running sum
+// is copied out of that memory and back rather than used where it lies.
+static_assert(std::is_trivially_copyable_v<DecimalSum>);
 
-/// The sum kept in SQLite's zero-filled memory for the aggregate. That memory is aligned for
-/// eight bytes only and the 128-bit units want sixteen, so the sum sits at the first aligned
-/// place in it; SQLite hands out the same memory on every call. `bytes` 0 asks for what is
-/// there, nullptr when no row came.
-DecimalSum *accumulator(sqlite3_context *ctx, std::size_t bytes) {
-  void *raw = sqlite3_aggregate_context(ctx, static_cast<int>(bytes));
-  if (!raw)
-    return nullptr;
-  const auto at = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (at + alignof(DecimalSum) - 1) & ~(alignof(DecimalSum) - 1);
-  return reinterpret_cast<DecimalSum *>(aligned);
+DecimalSum loadSum(const void *memory) {
+  DecimalSum acc;
+  std::memcpy(&acc, memory, sizeof acc);
+  return acc;
 }
 
 void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL)
     return;
-  DecimalSum *acc = accumulator(ctx, sizeof(DecimalSum) + alignof(DecimalSum));
-  if (!acc) {
+  void *memory = sqlite3_aggregate_context(ctx, sizeof(DecimalSum));
+  if (!memory) {
     sqlite3_result_error_nomem(ctx);
     return;
   }
-  acc->any = true;
+  DecimalSum acc = loadSum(memory);
+  acc.any = true;
   if (type == SQLITE_INTEGER) {
-    acc->sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
+    acc.sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
   } else if (type == SQLITE_FLOAT) {
-    acc->sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
+    acc.sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
   } else {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
-    acc->sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+    acc.sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
   }
+  std::memcpy(memory, &acc, sizeof acc);
 }
 
 void decimalSumFinal(sqlite3_context *ctx) {
-  DecimalSum *acc = accumulator(ctx, 0);
-  if (!acc || !acc->any) {
+  const void *memory = sqlite3_aggregate_context(ctx, 0);
+  const DecimalSum acc = memory ? loadSum(memory) : DecimalSum{};
+  if (!acc.any) {
     sqlite3_result_null(ctx);
     return;
   }
-  if (!acc->sum.isExact()) {
-    sqlite3_result_double(ctx, acc->sum.toDouble());
+  if (!acc.sum.isExact()) {
+    sqlite3_result_double(ctx, acc.sum.toDouble());
     return;
   }
-  const std::string text = acc->sum.text();
+  const std::string text = acc.sum.text();
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -118,11 +117,9 @@ std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i) {
   return numbers::Decimal::parse(std::string_view(text, static_cast<std::size_t>(c.getBytes())));
 }
 
-QString errorText(const std::exception &e) {
-  return QStringLiteral("Error due to : ") + QString::fromUtf8(e.what());
-}
+QString errorText(const std::exception &e) { return errorText(QString::fromUtf8(e.what())); }
 
-void reportError(QWidget *parent, const std::exception &e) { dialogs::error(parent, errorText(e)); }
+QString errorText(const QString &message) { return QStringLiteral("Error due to : ") + message; }
 
 std::string containsPattern(std::string_view text) {
   std::string p;

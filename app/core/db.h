@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
-
 namespace db {
 
 /// How long an operation waits for another program's lock before it fails.
@@ -37,8 +35,7 @@ std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i);
 
 /// "Error due to : " followed by the failure's message.
 QString errorText(const std::exception &e);
-/// Shows errorText(e) in the error box owned by `parent`'s window.
-void reportError(QWidget *parent, const std::exception &e);
+QString errorText(const QString &message);
 
 /// The LIKE pattern of a contains-search: the text with a "%" on each side. "%" and "_" typed
 /// by the user stay wildcards.

@@ -109,7 +109,7 @@ std::size_t significantDigits(std::string_view text) {
   std::size_t last = text.find_last_of("123456789");
   std::size_t count = 0;
   for (std::size_t i = first; i <= last; ++i)
-    count += isDigit(text[i]) ? 1 : 0;
+    count += isDigit(text[i]) ? 1U : 0U;
   return count;
 }
 } // namespace
