@@ -224,7 +224,6 @@ QJsonArray workbookRows(const QString &path) {
       .toArray();
 }
 
-
 class LedgerScreen : public ::testing::Test {
 protected:
   void SetUp() override {
