@@ -323,7 +323,7 @@ QWidget *accountClass::buildAccountsPanel(QWidget *parent) {
   v->setSpacing(6);
   v->addWidget(picker->title);
   auto *inner = new QVBoxLayout;
-  inner->setContentsMargins(6, 0, 6, 0);
+  inner->setContentsMargins(4, 0, 4, 0);
   inner->setSpacing(6);
   inner->addWidget(picker->heading);
   auto *row = new QHBoxLayout;

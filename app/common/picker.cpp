@@ -21,7 +21,7 @@ AccountPicker::AccountPicker(const QString &gridName, QWidget *window, QWidget *
       btn_show(form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), parent)),
       grid(new RecordGrid(gridName,
                           {{QStringLiteral("id"), QStringLiteral("ID"), 24},
-                           {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 62},
+                           {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 68},
                            {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}},
                           parent)),
       window_(window) {

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,13 +81,24 @@ void settle() {
 
 std::vector<std::string> cutCells(RecordGrid *grid) {
   std::vector<std::string> cut;
+  // A cell's text keeps the style's margin at each side and the grid line; a heading keeps the
+  // program's padding of 4 at each side and its border, and is bold.
+  const int cellRoom =
+      2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+  constexpr int kHeadingRoom = 2 * 4 + 1;
+  QFont bold = grid->horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics headings(bold);
+  for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    const QString text = grid->model()->headerData(c, Qt::Horizontal).toString();
+    if (headings.horizontalAdvance(text) + kHeadingRoom > grid->columnWidth(c))
+      cut.push_back("heading of column " + std::to_string(c) + ": " + text.toStdString());
+  }
   const QFontMetrics metrics(grid->font());
-  // The cell's own padding and the grid line, at both sides.
-  constexpr int kPadding = 10;
   for (int r = 0; r < grid->records()->rowCount(); ++r)
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
       const QString text = grid->records()->text(r, c);
-      if (metrics.horizontalAdvance(text) + kPadding > grid->columnWidth(c))
+      if (metrics.horizontalAdvance(text) + cellRoom > grid->columnWidth(c))
         cut.push_back("row " + std::to_string(r) + ", column " + std::to_string(c) + ": " +
                       text.toStdString());
     }

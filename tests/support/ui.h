@@ -44,7 +44,7 @@ void clickBelowRows(RecordGrid *grid);
 QStringList row(RecordGrid *grid, int r);
 std::vector<QStringList> rows(RecordGrid *grid);
 
-/// The cells of the grid whose text is wider than their column leaves room for, as
+/// The headings and cells of the grid whose text is wider than their column leaves room for, as
 /// "row r, column c: text"; empty when every text is shown whole. The grid must be laid out.
 std::vector<std::string> cutCells(RecordGrid *grid);
 /// True when the grid's columns are wider than its view, so that a sideways scrollbar shows.
