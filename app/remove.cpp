@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "style.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -40,7 +41,17 @@ void allLines(RowSink &sink) {
 void removeAllLines() {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+  // SQLite frees a whole table's pages at once only while no DELETE trigger would fire; line by
+  // line through the table and its three indexes a million lines take three times as long, and
+  // the totals' trigger doubles that. So the totals' own triggers are left out of this delete and
+  // the totals emptied with it. A trigger of anyone else's on gl_tran still fires for each line.
+  const bool ownTriggersOnly = totals::onlyOwnTriggers(conn);
+  const bool keptTotals = totals::present(conn);
+  if (ownTriggersOnly)
+    totals::suspendTriggers(conn);
   conn.exec(sql::remove);
+  if (ownTriggersOnly && keptTotals)
+    totals::clear(conn);
   tx.commit();
 }
 

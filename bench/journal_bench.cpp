@@ -90,6 +90,25 @@ const bool registered = [] {
       state.ResumeTiming();
     }
   });
+  // The posting alone, without the refresh: what the totals' trigger adds to each pair.
+  registerApp("journal_pair", [](benchmark::State &state, auto n) {
+    const std::string date = facts(n).lastDate;
+    const long long before = maxLineId();
+    const journal::Line line{"6300",
+                             "Utility Bills",
+                             date.substr(0, 4),
+                             date.substr(4, 2),
+                             date.substr(6, 2),
+                             "JV-BENCH",
+                             "",
+                             "Power"};
+    for (auto _ : state) {
+      journal::postPair(line, 80, "1200");
+      state.PauseTiming();
+      removeLinesAbove(before);
+      state.ResumeTiming();
+    }
+  });
   registerPerSize("journal_post/screen", Variant::Indexed, [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
     const long long before = maxLineId();
