@@ -66,14 +66,14 @@ constexpr const char *dateSums =
     "SELECT date, decimal_sum(amount) FROM gl_tran GROUP BY date ORDER BY date";
 // From the totals, one row per date; the lines of a date whose amounts the totals do not all
 // hold are summed from gl_tran, through the date index.
-constexpr const char *dateTotals = "SELECT lines, amounts, cents, odd FROM gl_totals_date";
+constexpr const char *dateTotals = "SELECT lines, cents, odd FROM gl_totals_date";
 constexpr const char *inexactDatesSum =
     "SELECT decimal_sum(amount) FROM (SELECT amount FROM gl_tran WHERE date IN (SELECT date"
     " FROM gl_totals_date WHERE dated AND (odd > 0 OR typeof(cents) <> 'integer'))"
     " UNION ALL SELECT amount FROM gl_tran WHERE date IS NULL AND EXISTS (SELECT 1"
     " FROM gl_totals_date WHERE NOT dated AND (odd > 0 OR typeof(cents) <> 'integer')))";
 constexpr const char *dateSumsFromTotals =
-    "SELECT CASE WHEN dated THEN date END, lines, amounts, cents, odd,"
+    "SELECT CASE WHEN dated THEN date END, lines, cents, odd,"
     " CASE WHEN odd > 0 OR typeof(cents) <> 'integer' THEN (CASE WHEN dated"
     " THEN (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date = t.date)"
     " ELSE (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date IS NULL) END) END"
@@ -265,7 +265,7 @@ bool unbalancedDates(RowSink &sink) {
       date.add(q, 1);
       if (date.lines == 0)
         continue; // a date whose lines were all deleted
-      sum = date.exact ? date.sum : db::decimal(q, 5).value_or(numbers::Decimal());
+      sum = date.exact ? date.sum : db::decimal(q, 4).value_or(numbers::Decimal());
     } else {
       sum = db::decimal(q, 1).value_or(numbers::Decimal());
     }

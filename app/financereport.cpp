@@ -74,12 +74,12 @@ constexpr const char *totalsParts =
     "SELECT ac_id, CASE WHEN NOT dated THEN 0"
     " WHEN ?3 THEN (CASE WHEN month <= ?2 THEN 1 WHEN month < ?1 THEN 2 ELSE 3 END)"
     " ELSE (CASE WHEN month < ?1 THEN 1 WHEN month <= ?2 THEN 2 ELSE 3 END) END,"
-    " lines, amounts, cents, odd FROM gl_totals_month WHERE ac_id IN (SELECT ac_id FROM chartac)"
+    " lines, cents, odd FROM gl_totals_month WHERE ac_id IN (SELECT ac_id FROM chartac)"
     " AND NOT (dated AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)))"
     " UNION ALL SELECT ac_id,"
     " CASE WHEN ?3 THEN (CASE WHEN date <= ?2 THEN 1 WHEN date < ?1 THEN 2 ELSE 3 END)"
     " ELSE (CASE WHEN date < ?1 THEN 1 WHEN date <= ?2 THEN 2 ELSE 3 END) END,"
-    " lines, amounts, cents, odd FROM gl_totals_day WHERE dated"
+    " lines, cents, odd FROM gl_totals_day WHERE dated"
     " AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)) AND accounted"
     " AND ac_id IN (SELECT ac_id FROM chartac)";
 constexpr const char *chart =

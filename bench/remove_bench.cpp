@@ -46,7 +46,7 @@ const bool registered = [] {
         state.PauseTiming();
         InDir in(scratchCopy(n, variant, "remove"));
         auto w = std::make_unique<ScreenWindow>();
-        removeClass screen(w->get());
+        new removeClass(w->get()); // the window owns it
         state.ResumeTiming();
         click(w->get(), "btn_remove");
         QApplication::processEvents();

@@ -54,33 +54,34 @@ constexpr const char *glTranHasSummedColumns =
 // account's lines of one month (the first six characters of their date), a date row every
 // account's lines of one date. Undated lines are kept under dated = 0 with an empty month and
 // date, lines without an account under accounted = 0 in the day rows only. `lines` counts the
-// lines, `amounts` those with an amount, `cents` adds the amounts the totals hold exactly
-// (centsOfAmount) and `odd` counts the other amounts, which the readers sum from the lines.
-// `cents` has no type, so that a sum beyond 64 bits, which SQLite turns into a real number,
-// stays one and tells the readers too. A row whose lines are all gone stays, with zeros.
+// lines, `cents` adds the amounts the totals hold exactly (centsOfAmount) and `odd` counts the
+// other lines, those without an amount included, which the readers sum from gl_tran. `cents`
+// has no type, so that a sum beyond 64 bits, which SQLite turns into a real number, stays one
+// and tells the readers too. A row whose lines are all gone stays, with zeros.
 constexpr const char *createTotalsDay =
     "CREATE TABLE gl_totals_day (dated INTEGER NOT NULL, month TEXT NOT NULL, date TEXT NOT NULL,"
-    " accounted INTEGER NOT NULL, ac_id TEXT NOT NULL, lines INTEGER NOT NULL,"
-    " amounts INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
-    " PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
+    " accounted INTEGER NOT NULL, ac_id TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL,"
+    " odd INTEGER NOT NULL, PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
 constexpr const char *createTotalsMonth =
     "CREATE TABLE gl_totals_month (ac_id TEXT NOT NULL, dated INTEGER NOT NULL,"
-    " month TEXT NOT NULL, lines INTEGER NOT NULL, amounts INTEGER NOT NULL, cents NOT NULL,"
-    " odd INTEGER NOT NULL, PRIMARY KEY (ac_id, dated, month)) WITHOUT ROWID";
+    " month TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
+    " PRIMARY KEY (ac_id, dated, month)) WITHOUT ROWID";
 constexpr const char *createTotalsDate =
     "CREATE TABLE gl_totals_date (dated INTEGER NOT NULL, date TEXT NOT NULL,"
-    " lines INTEGER NOT NULL, amounts INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
-    " PRIMARY KEY (dated, date)) WITHOUT ROWID";
+    " lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (dated, date))"
+    " WITHOUT ROWID";
 constexpr const char *dropTotals =
     "DROP TRIGGER IF EXISTS gl_tran_totals_insert; DROP TRIGGER IF EXISTS gl_tran_totals_delete;"
     " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TABLE IF EXISTS gl_totals_day;"
     " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date";
+// Every object of the totals: their tables, every trigger on them, and the triggers on gl_tran
+// that bear the totals' names.
 constexpr const char *totalsObjects =
     "SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
-    " 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger' AND tbl_name = 'gl_tran'"
-    " AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete', 'gl_tran_totals_update'))"
-    " OR (type = 'trigger' AND tbl_name = 'gl_totals_day' AND name IN ('gl_totals_day_insert',"
-    " 'gl_totals_day_delete', 'gl_totals_day_update'))";
+    " 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger' AND tbl_name IN"
+    " ('gl_totals_day', 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger'"
+    " AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete',"
+    " 'gl_tran_totals_update'))";
 
 // The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
 // minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
@@ -89,9 +90,9 @@ constexpr const char *totalsObjects =
 // more than 16 characters) is left to the exact sum over the lines.
 constexpr const char *centsOfAmount =
     "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND $ NOT GLOB '*[^0-9.-]*'"
-    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*'"
-    " THEN CAST(CASE instr($, '.') WHEN 0 THEN $ || '00' ELSE substr($, 1, instr($, '.') - 1)"
-    " || substr(substr($, instr($, '.') + 1) || '00', 1, 2) END AS INTEGER) END";
+    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
+    "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
+    " AS INTEGER) END";
 // A sum of cents $ in a group: exact while the magnitudes add up to less than 2^52, which a
 // double holds exactly at every step; a real number (the readers' sign to sum those lines
 // themselves) beyond that, or when a part is one already.
@@ -103,47 +104,57 @@ constexpr const char *centsSum =
 // of c.
 constexpr const char *fillTotalsDay =
     "INSERT INTO gl_totals_day SELECT date IS NOT NULL, coalesce(substr(date, 1, 6), ''),"
-    " coalesce(date, ''), ac_id IS NOT NULL, coalesce(ac_id, ''), count(*), count(amount),"
-    " @GROUPCENTS, count(amount) - count(c)"
-    " FROM (SELECT ac_id, date, amount, @CENTS AS c FROM gl_tran LIMIT -1) GROUP BY 1, 3, 4, 5";
+    " coalesce(date, ''), ac_id IS NOT NULL, coalesce(ac_id, ''), count(*), @GROUPCENTS,"
+    " count(*) - count(c) FROM (SELECT ac_id, date, @CENTS AS c FROM gl_tran LIMIT -1)"
+    " GROUP BY 1, 3, 4, 5";
 constexpr const char *fillTotalsMonth =
-    "INSERT INTO gl_totals_month SELECT ac_id, dated, month, sum(lines), sum(amounts),"
-    " @GROUPCENTS, sum(odd) FROM gl_totals_day WHERE accounted GROUP BY ac_id, dated, month";
+    "INSERT INTO gl_totals_month SELECT ac_id, dated, month, sum(lines), @GROUPCENTS, sum(odd)"
+    " FROM gl_totals_day WHERE accounted GROUP BY ac_id, dated, month";
 constexpr const char *fillTotalsDate =
-    "INSERT INTO gl_totals_date SELECT dated, date, sum(lines), sum(amounts), @GROUPCENTS,"
-    " sum(odd) FROM gl_totals_day GROUP BY dated, date";
+    "INSERT INTO gl_totals_date SELECT dated, date, sum(lines), @GROUPCENTS, sum(odd)"
+    " FROM gl_totals_day GROUP BY dated, date";
 
 // The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
-// pass every change on to the month and date rows. Every program that opens the file parses
-// them, so the amount is read in one place per change.
-constexpr const char *lineToDay =
-    "INSERT INTO gl_totals_day SELECT @ROW.date IS NOT NULL, coalesce(substr(@ROW.date, 1, 6), ''),"
-    " coalesce(@ROW.date, ''), @ROW.ac_id IS NOT NULL, coalesce(@ROW.ac_id, ''), @SIGN1, @SIGNv,"
-    " @SIGNcoalesce(k, 0), @SIGN(v AND k IS NULL) FROM (SELECT a IS NOT NULL AS v, @CENTS AS k"
-    " FROM (SELECT @ROW.amount AS a)) WHERE true @UPSERT;";
-constexpr const char *dayToOthers =
-    "INSERT INTO gl_totals_month SELECT @ROW.ac_id, @ROW.dated, @ROW.month, @CHANGE"
-    " WHERE @ROW.accounted @UPSERT; INSERT INTO gl_totals_date SELECT @ROW.dated, @ROW.date,"
-    " @CHANGE WHERE true @UPSERT;";
-constexpr const char *upsert =
-    "ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
-    " amounts = amounts + excluded.amounts, cents = cents + excluded.cents,"
-    " odd = odd + excluded.odd";
+// pass every change on to the month and date rows (day rows are never deleted). Every program that
+// opens the file parses them, and a program that deletes or changes many lines at once runs them
+// for each, so they are kept short and read no subquery. @CENTS is the line's cents
+// (centsOfAmount).
+constexpr const char *addToDay =
+    "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
+    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1,"
+    " coalesce(@CENTS, 0), @CENTS IS NULL WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;";
+constexpr const char *takeFromDay =
+    "UPDATE gl_totals_day SET lines = lines - 1, cents = cents - coalesce(@CENTS, 0),"
+    " odd = odd - (@CENTS IS NULL) WHERE dated = (old.date IS NOT NULL)"
+    " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
+    " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
 constexpr const char *totalsInsertTrigger =
-    "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADDNEW END";
+    "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADD END";
 constexpr const char *totalsDeleteTrigger =
-    "CREATE TRIGGER gl_tran_totals_delete AFTER DELETE ON gl_tran BEGIN @TAKEOLD END";
+    "CREATE TRIGGER gl_tran_totals_delete AFTER DELETE ON gl_tran BEGIN @TAKE END";
 // The bank's tick changes txt1 only and does not fire it.
 constexpr const char *totalsUpdateTrigger =
     "CREATE TRIGGER gl_tran_totals_update AFTER UPDATE OF ac_id, date, amount ON gl_tran"
     " WHEN old.ac_id IS NOT new.ac_id OR old.date IS NOT new.date"
-    " OR old.amount IS NOT new.amount BEGIN @TAKEOLD @ADDNEW END";
+    " OR old.amount IS NOT new.amount BEGIN @TAKE @ADD END";
+// A day row's month and date rows exist once it does.
 constexpr const char *dayInsertTrigger =
-    "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN @PASSON END";
-constexpr const char *dayDeleteTrigger =
-    "CREATE TRIGGER gl_totals_day_delete AFTER DELETE ON gl_totals_day BEGIN @PASSON END";
+    "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN"
+    " INSERT INTO gl_totals_month SELECT new.ac_id, new.dated, new.month, new.lines, new.cents,"
+    " new.odd WHERE new.accounted ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;"
+    " INSERT INTO gl_totals_date SELECT new.dated, new.date, new.lines, new.cents, new.odd"
+    " WHERE true ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd; END";
 constexpr const char *dayUpdateTrigger =
-    "CREATE TRIGGER gl_totals_day_update AFTER UPDATE ON gl_totals_day BEGIN @PASSON END";
+    "CREATE TRIGGER gl_totals_day_update AFTER UPDATE ON gl_totals_day BEGIN"
+    " UPDATE gl_totals_month SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE new.accounted AND ac_id = new.ac_id AND dated = new.dated AND month = new.month;"
+    " UPDATE gl_totals_date SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE dated = new.dated AND date = new.date; END";
 
 constexpr const char *createUser =
     "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
@@ -170,26 +181,12 @@ std::string replaced(std::string text, std::string_view token, std::string_view 
 std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
 std::string groupCents(std::string_view cents) { return replaced(sql::centsSum, "$", cents); }
 
-/// The statement of a trigger on gl_tran that adds (sign "") or takes away (sign "-") the line
-/// `row` to or from its day row.
-std::string lineToDay(std::string_view row, std::string_view sign) {
-  std::string s = replaced(sql::lineToDay, "@UPSERT", sql::upsert);
-  s = replaced(std::move(s), "@CENTS", centsOf("a"));
-  s = replaced(std::move(s), "@ROW", row);
-  return replaced(std::move(s), "@SIGN", sign);
-}
-
+/// A trigger on gl_tran with its statements written out.
 std::string lineTrigger(const char *pattern) {
-  return replaced(replaced(pattern, "@ADDNEW", lineToDay("new", "")), "@TAKEOLD",
-                  lineToDay("old", "-"));
-}
-
-/// The statements of a trigger on gl_totals_day that pass a change of its row on, `change`
-/// being the four values added.
-std::string dayTrigger(const char *pattern, std::string_view row, std::string_view change) {
-  std::string s = replaced(sql::dayToOthers, "@UPSERT", sql::upsert);
-  s = replaced(std::move(s), "@CHANGE", change);
-  return replaced(pattern, "@PASSON", replaced(std::move(s), "@ROW", row));
+  std::string s =
+      replaced(pattern, "@ADD", replaced(sql::addToDay, "@CENTS", centsOf("new.amount")));
+  return replaced(std::move(s), "@TAKE",
+                  replaced(sql::takeFromDay, "@CENTS", centsOf("old.amount")));
 }
 
 /// The totals' tables and triggers by name, with the statement that creates each, in the order
@@ -202,14 +199,8 @@ const std::vector<std::pair<std::string, std::string>> &totalsLayout() {
       {"gl_tran_totals_insert", lineTrigger(sql::totalsInsertTrigger)},
       {"gl_tran_totals_delete", lineTrigger(sql::totalsDeleteTrigger)},
       {"gl_tran_totals_update", lineTrigger(sql::totalsUpdateTrigger)},
-      {"gl_totals_day_insert",
-       dayTrigger(sql::dayInsertTrigger, "new", "new.lines, new.amounts, new.cents, new.odd")},
-      {"gl_totals_day_delete",
-       dayTrigger(sql::dayDeleteTrigger, "old", "-old.lines, -old.amounts, -old.cents, -old.odd")},
-      {"gl_totals_day_update",
-       dayTrigger(sql::dayUpdateTrigger, "new",
-                  "new.lines - old.lines, new.amounts - old.amounts, new.cents - old.cents,"
-                  " new.odd - old.odd")},
+      {"gl_totals_day_insert", sql::dayInsertTrigger},
+      {"gl_totals_day_update", sql::dayUpdateTrigger},
   };
   return layout;
 }
@@ -220,12 +211,8 @@ bool totalsUpToDate(SQLite::Database &db) {
   SQLite::Statement q(db, sql::totalsObjects);
   while (q.executeStep())
     found[q.getColumn(0).getString()] = q.getColumn(1).getString();
-  for (const auto &[name, create] : totalsLayout()) {
-    const auto it = found.find(name);
-    if (it == found.end() || it->second != create)
-      return false;
-  }
-  return true;
+  const auto &layout = totalsLayout();
+  return found == std::map<std::string, std::string>(layout.begin(), layout.end());
 }
 
 void fillTotals(SQLite::Database &db) {

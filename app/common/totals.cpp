@@ -5,23 +5,23 @@
 namespace totals {
 namespace sql {
 constexpr const char *present =
-    "SELECT count(*) = 9 FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
+    "SELECT count(*) = 8 FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
     " 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger' AND tbl_name = 'gl_tran'"
     " AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete', 'gl_tran_totals_update'))"
-    " OR (type = 'trigger' AND tbl_name = 'gl_totals_day' AND name IN ('gl_totals_day_insert',"
-    " 'gl_totals_day_delete', 'gl_totals_day_update'))";
+    " OR (type = 'trigger' AND tbl_name = 'gl_totals_day'"
+    " AND name IN ('gl_totals_day_insert', 'gl_totals_day_update'))";
 // The months wholly before the bound as one row each, and the dates of the bound's own month,
 // which the bound may split. A month other than the bound's first six characters lies wholly on
 // one side of it, the side its own text lies on.
 constexpr const char *accountBefore =
-    "SELECT lines, amounts, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
+    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
     " AND month < ?2 AND month <> substr(?2, 1, 6)"
-    " UNION ALL SELECT lines, amounts, cents, odd FROM gl_totals_day"
+    " UNION ALL SELECT lines, cents, odd FROM gl_totals_day"
     " WHERE dated AND month = substr(?2, 1, 6) AND date < ?2 AND accounted AND ac_id = ?1";
 constexpr const char *accountUpTo =
-    "SELECT lines, amounts, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
+    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
     " AND month <= ?2 AND month <> substr(?2, 1, 6)"
-    " UNION ALL SELECT lines, amounts, cents, odd FROM gl_totals_day"
+    " UNION ALL SELECT lines, cents, odd FROM gl_totals_day"
     " WHERE dated AND month = substr(?2, 1, 6) AND date <= ?2 AND accounted AND ac_id = ?1";
 constexpr const char *otherTriggers =
     "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'gl_tran'"
@@ -34,9 +34,8 @@ bool present(SQLite::Database &conn) { return conn.execAndGet(sql::present).getI
 
 void Sum::add(SQLite::Statement &row, int first) {
   lines += row.getColumn(first).getInt64();
-  amounts += row.getColumn(first + 1).getInt64();
-  const SQLite::Column cents = row.getColumn(first + 2);
-  if (row.getColumn(first + 3).getInt64() != 0 || !cents.isInteger())
+  const SQLite::Column cents = row.getColumn(first + 1);
+  if (row.getColumn(first + 2).getInt64() != 0 || !cents.isInteger())
     exact = false;
   else
     sum += numbers::Decimal::hundredths(cents.getInt64());
@@ -44,7 +43,6 @@ void Sum::add(SQLite::Statement &row, int first) {
 
 Sum &Sum::operator+=(const Sum &other) {
   lines += other.lines;
-  amounts += other.amounts;
   sum += other.sum;
   exact = exact && other.exact;
   return *this;

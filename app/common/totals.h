@@ -14,27 +14,27 @@
 /// figures are summed from the lines as before.
 namespace totals {
 
-/// True when the file holds the three tables and the six triggers that keep them. Without a
+/// True when the file holds the three tables and the five triggers that keep them. Without a
 /// trigger the totals may be stale, and are not read. Throws SQLite::Exception.
 bool present(SQLite::Database &conn);
 
-/// A part of the ledger as the totals hold it: its lines, how many of them carry an amount, and
-/// the exact sum of those amounts. Not `exact` when some of them hold an amount that the totals
-/// only count (more than two decimals, an exponent, blanks, letters, more than 16 characters),
-/// or a sum beyond 64 bits of cents: the caller then sums those lines from gl_tran.
+/// A part of the ledger as the totals hold it: its lines and the exact sum of their amounts. Not
+/// `exact` when some of them hold an amount that the totals only count (none, more than two
+/// decimals, an exponent, blanks, letters, more than 16 characters), or a sum beyond 64 bits of
+/// cents: the caller then sums those lines from gl_tran.
 struct Sum {
   long long lines = 0;
-  long long amounts = 0;
   numbers::Decimal sum;
   bool exact = true;
 
-  /// Adds a totals row whose columns `first` to `first + 3` are lines, amounts, cents and odd.
+  /// Adds a totals row whose columns `first` to `first + 2` are lines, cents and odd.
   void add(SQLite::Statement &row, int first);
   /// Adds another part.
   Sum &operator+=(const Sum &other);
-  /// The sum as the database's exact sum gives it: nullopt when no line carries an amount.
+  /// The sum as the database's exact sum gives it: nullopt when there is no line. (An exact
+  /// part's lines all carry an amount.)
   std::optional<numbers::Decimal> value() const {
-    return amounts != 0 ? std::optional(sum) : std::nullopt;
+    return lines != 0 ? std::optional(sum) : std::nullopt;
   }
 };
 
