@@ -93,12 +93,12 @@ constexpr const char *centsOfAmount =
     " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
     "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
     " AS INTEGER) END";
-// A sum of cents $ in a group: exact while the magnitudes add up to less than 2^52, which a
-// double holds exactly at every step; a real number (the readers' sign to sum those lines
-// themselves) beyond that, or when a part is one already.
+// A sum of cents $ in a group, added in two halves that cannot overflow, so that it is exact
+// whenever it fits 64 bits, as the triggers' sums are; beyond that, or when a part is a real
+// number already, a real number: the readers' sign to sum those lines themselves.
 constexpr const char *centsSum =
-    "CASE WHEN max(typeof($) = 'real') OR total(abs($)) >= 4503599627370496 THEN total($)"
-    " ELSE CAST(total($) AS INTEGER) END";
+    "CASE WHEN max(typeof($) = 'real') THEN total($)"
+    " ELSE coalesce(sum($ / 4294967296) * 4294967296 + sum($ % 4294967296), 0) END";
 // The day rows from the lines, then the other two from the day rows. The LIMIT keeps the inner
 // query from being merged into the grouping, which would read each amount once for every use
 // of c.

@@ -35,7 +35,9 @@ Outcome bookinit(const char *password = nullptr) {
           QString::fromUtf8(p.readAllStandardError())};
 }
 
-int count(const char *table) { return std::stoi(sqlValue(std::string("SELECT count(*) FROM ") + table)); }
+int count(const char *table) {
+  return std::stoi(sqlValue(std::string("SELECT count(*) FROM ") + table));
+}
 
 std::string mark(const char *table) {
   return sqlValue(std::string("SELECT seq FROM sqlite_sequence WHERE name = '") + table + "'");
@@ -71,11 +73,12 @@ TEST(Bookinit, FirstRunCreatesAndSeedsSilently) {
   EXPECT_EQ(sqlRows("SELECT sid, store_name, license, address, no_majikan_e FROM storeinfo"),
             (SqlRows{{"100", "My Store", "", "", "<NULL>"}}));
   // Row 24 comes last by key although its code sorts between 2100 and 3000.
-  EXPECT_EQ(sqlRows("SELECT id, ac_id, ac_name, ac_type, statement_type, trial_balance FROM "
-                    "chartac WHERE id IN (1, 13, 24) ORDER BY id"),
-            (SqlRows{{"1", "1100", "Cash on Hand", "Current Assets", "Balance Sheet", "<NULL>"},
-                     {"13", "4000", "Sales Income", "Income", "Income Statement", "<NULL>"},
-                     {"24", "2200", "Accruals", "Current Liabilities", "Balance Sheet", "<NULL>"}}));
+  EXPECT_EQ(
+      sqlRows("SELECT id, ac_id, ac_name, ac_type, statement_type, trial_balance FROM "
+              "chartac WHERE id IN (1, 13, 24) ORDER BY id"),
+      (SqlRows{{"1", "1100", "Cash on Hand", "Current Assets", "Balance Sheet", "<NULL>"},
+               {"13", "4000", "Sales Income", "Income", "Income Statement", "<NULL>"},
+               {"24", "2200", "Accruals", "Current Liabilities", "Balance Sheet", "<NULL>"}}));
   EXPECT_EQ(sqlRows("SELECT uid, name, utype, status, email, contact FROM user ORDER BY uid"),
             (SqlRows{{"100", "Admin", "Admin", "Active", "<NULL>", "<NULL>"},
                      {"101", "Employee", "Employee", "Active", "<NULL>", "<NULL>"}}));
@@ -138,6 +141,46 @@ TEST(Bookinit, RerunOnAnEmptiedChartSeedsItAgainAndRestoresOnlyMissingUsers) {
   EXPECT_EQ(sqlRows("SELECT * FROM user WHERE uid = 100"), admin);
   EXPECT_EQ(sqlValue("SELECT name FROM user WHERE uid = 101"), "Employee");
   EXPECT_TRUE(password::verify("456", sqlValue("SELECT pass FROM user WHERE uid = 101")));
+}
+
+// A file made before the totals gets them from a re-run, filled from its lines, and the run
+// otherwise ends as any re-run does.
+TEST(Bookinit, ARerunGivesAnOlderFileItsTotals) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  ASSERT_EQ(bookinit().exitCode, 0);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                     " AND name LIKE 'gl_totals_%'"),
+            "3");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
+  sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"
+          " DROP TRIGGER gl_tran_totals_update; DROP TABLE gl_totals_day;"
+          " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date;"
+          " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"
+          " ('3000', '20240105', '-500.0'), ('1100', '20240210', '0.125'), ('4000', NULL, '-7')");
+  const SqlRows before = everything();
+
+  const Outcome r = bookinit();
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(r.err.contains(QLatin1String(kUniqueness))) << r.err.toStdString();
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(sqlRows("SELECT ac_id, dated, month, lines, cents, odd FROM gl_totals_month"
+                    " ORDER BY ac_id, dated, month"),
+            (SqlRows{{"1100", "1", "202401", "1", "50000", "0"},
+                     {"1100", "1", "202402", "1", "0", "1"},
+                     {"3000", "1", "202401", "1", "-50000", "0"},
+                     {"4000", "0", "", "1", "-700", "0"}}));
+  EXPECT_EQ(sqlRows("SELECT dated, date, lines, cents, odd FROM gl_totals_date ORDER BY 1, 2"),
+            (SqlRows{{"0", "", "1", "-700", "0"},
+                     {"1", "20240105", "2", "0", "0"},
+                     {"1", "20240210", "1", "0", "1"}}));
+  // And the triggers keep them from now on.
+  sqlExec("DELETE FROM gl_tran WHERE ac_id = '3000'");
+  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_date WHERE date = '20240105'"), "50000");
+
+  // A second re-run leaves them as they are.
+  const SqlRows totals = sqlRows("SELECT * FROM gl_totals_day");
+  EXPECT_NE(bookinit().exitCode, 0);
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_totals_day"), totals);
 }
 
 TEST(Bookinit, TheInitialPasswordIsASettingOfThreeDigits) {

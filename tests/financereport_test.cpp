@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "numbers.h"
 #include "recorder.h"
+#include "schema.h"
 #include "ui.h"
 #include "workdir.h"
 
@@ -421,12 +422,14 @@ TEST(Statements, LargeAndNoisyAmountsGiveTheExactFigures) {
   });
   const Period january{"20240101", "20240128", true};
   const Rows tb = run(&statements::trialBalance, january, 3);
-  EXPECT_EQ(rowLabelled(tb, "6000"), (std::vector<std::string>{"6000", "Printing & Stationeries",
-                                                               "100000.0"}));
-  EXPECT_EQ(rowLabelled(tb, "1200"), (std::vector<std::string>{"1200", "Cash at Bank", "-72072.55"}));
+  EXPECT_EQ(rowLabelled(tb, "6000"),
+            (std::vector<std::string>{"6000", "Printing & Stationeries", "100000.0"}));
+  EXPECT_EQ(rowLabelled(tb, "1200"),
+            (std::vector<std::string>{"1200", "Cash at Bank", "-72072.55"}));
   EXPECT_EQ(rowLabelled(tb, "   2000 Account Payables"),
             (std::vector<std::string>{"   2000 Account Payables", "-706.36", ""}));
-  EXPECT_EQ(tb.back(), (std::vector<std::string>{"Bal Check:", "Mot = 0 mean TB not tally", "0.0"}));
+  EXPECT_EQ(tb.back(),
+            (std::vector<std::string>{"Bal Check:", "Mot = 0 mean TB not tally", "0.0"}));
 
   const Rows is = run(&statements::incomeStatement, january, 4);
   EXPECT_EQ(is.back(), (std::vector<std::string>{"Net Loss", "", "", "100000.0"}));
@@ -744,13 +747,21 @@ const Period kPeriods[] = {
 } // namespace
 
 TEST(Statements, OneReadGivesWhatTheQueriesPerBlockGive) {
+  enum class File { AsBookinitMakesIt, WithoutIndexes, WithoutTotals };
   for (unsigned seed = 1; seed <= 6; ++seed) {
-    for (const bool withIndexes : {true, false}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (withIndexes ? "" : ", without indexes"));
+    for (const File file : {File::AsBookinitMakesIt, File::WithoutIndexes, File::WithoutTotals}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) +
+                   (file == File::WithoutIndexes  ? ", without indexes"
+                    : file == File::WithoutTotals ? ", without totals"
+                                                  : ""));
       TempWorkdir dir;
       randomLedger(seed, seed % 2 == 0, false);
-      if (!withIndexes)
+      if (file == File::WithoutIndexes)
         sqlExec("DROP INDEX gl_tran_date_amount; DROP INDEX gl_tran_ac_date_amount;");
+      if (file == File::WithoutTotals) {
+        SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+        schema::dropTotals(db);
+      }
       for (const Period &p : kPeriods) {
         SCOPED_TRACE(p.from + "-" + p.to);
         const Statements3 fast = write(p, statements::gather(p));
