@@ -86,13 +86,18 @@ constexpr const char *chart =
     "SELECT ac_id, ac_type, statement_type FROM chartac WHERE ac_id IS NOT NULL ORDER BY id";
 // The name shown for an account is the one on its latest line by date among the lines summed,
 // and of several on that date the one posted last: a renamed account shows its new name from its
-// first line under that name on.
-constexpr const char *nameWithin = "SELECT ac_name FROM gl_tran WHERE ac_id = ? AND date >= ?"
-                                   " AND date <= ? ORDER BY date DESC, id DESC LIMIT 1";
-constexpr const char *nameUpTo = "SELECT ac_name FROM gl_tran WHERE ac_id = ? AND date <= ?"
-                                 " ORDER BY date DESC, id DESC LIMIT 1";
+// first line under that name on. The latest date and the last id on it come from the
+// gl_tran_ac_date_amount index alone, however many lines that date holds; only that one line is
+// read. Lines without a date name the account only when it has no other.
+constexpr const char *nameWithin =
+    "SELECT ac_name FROM gl_tran WHERE id = (SELECT max(id) FROM gl_tran WHERE ac_id = ?1"
+    " AND date = (SELECT max(date) FROM gl_tran WHERE ac_id = ?1 AND date >= ?2 AND date <= ?3))";
+constexpr const char *nameUpTo =
+    "SELECT ac_name FROM gl_tran WHERE id = (SELECT max(id) FROM gl_tran WHERE ac_id = ?1"
+    " AND date = (SELECT max(date) FROM gl_tran WHERE ac_id = ?1 AND date <= ?2))";
 constexpr const char *nameAny =
-    "SELECT ac_name FROM gl_tran WHERE ac_id = ? ORDER BY date DESC, id DESC LIMIT 1";
+    "SELECT ac_name FROM gl_tran WHERE id = (SELECT max(id) FROM gl_tran WHERE ac_id = ?1"
+    " AND date IS (SELECT max(date) FROM gl_tran WHERE ac_id = ?1))";
 } // namespace sql
 
 namespace statements {

@@ -17,23 +17,13 @@ const bool registered = [] {
   registerPerSizeOnce(
       "totals_fill/app", Variant::NoTotals,
       [](benchmark::State &state, auto n) {
-        double before = 0, after = 0;
         for (auto _ : state) {
           state.PauseTiming();
-          const std::filesystem::path file =
-              scratchCopy(n, Variant::NoTotals, "fill") / "brenvik.db";
-          before = static_cast<double>(std::filesystem::file_size(file));
-          {
-            SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
-            state.ResumeTiming();
-            schema::createTotals(db);
-            state.PauseTiming();
-          }
-          after = static_cast<double>(std::filesystem::file_size(file));
+          const std::filesystem::path dir = scratchCopy(n, Variant::NoTotals, "fill");
+          SQLite::Database db((dir / "brenvik.db").string(), SQLite::OPEN_READWRITE);
           state.ResumeTiming();
+          schema::createTotals(db);
         }
-        state.counters["added_MB"] = (after - before) / 1e6;
-        state.counters["file_MB"] = after / 1e6;
       },
       true);
   return true;

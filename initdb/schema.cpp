@@ -85,11 +85,13 @@ constexpr const char *totalsObjects =
 
 // The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
 // minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
-// "7."), 16 characters at most, so that its cents fit 64 bits. The database reads such a text
-// as exactly that decimal; anything else (more places, an exponent, a plus, blanks, letters,
-// more than 16 characters) is left to the exact sum over the lines.
+// "7."), 16 characters at most, so that its cents fit 64 bits, and no NUL, which the text
+// functions stop at. The database reads such a text as exactly that decimal; anything else (more
+// places, an exponent, a plus, blanks, letters, more than 16 characters) is left to the exact
+// sum over the lines.
 constexpr const char *centsOfAmount =
-    "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND $ NOT GLOB '*[^0-9.-]*'"
+    "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND length(CAST($ AS BLOB)) = length($)"
+    " AND $ NOT GLOB '*[^0-9.-]*'"
     " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
     "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
     " AS INTEGER) END";

@@ -446,14 +446,19 @@ TEST_F(Totals, AmountTextsTheyHoldAndThoseTheyLeaveToTheLines) {
     });
     expectAgreement("one awkward amount");
   }
-  // A blob is no text the totals hold.
-  for (const char *f : {"kept", "older"})
-    in(f, [] {
-      sqlExec("DELETE FROM gl_tran; INSERT INTO gl_tran (ac_id, date, amount) VALUES"
-              " ('1100', '20240305', x'31322e35')");
-    });
-  in("kept", [] { EXPECT_EQ(sqlValue("SELECT sum(odd) FROM gl_totals_date"), "1"); });
-  expectAgreement("a blob amount");
+  // A blob is no text the totals hold, nor a text with a NUL in it ("5", NUL, "ab2c.c"), which
+  // the database reads as 5.
+  for (const char *amount : {"x'31322e35'", "CAST(x'3500616232632e63' AS TEXT)"}) {
+    SCOPED_TRACE(amount);
+    for (const char *f : {"kept", "older"})
+      in(f, [&] {
+        sqlExec(std::string("DELETE FROM gl_tran; INSERT INTO gl_tran (ac_id, date, amount)"
+                            " VALUES ('1100', '20240305', ") +
+                amount + ")");
+      });
+    in("kept", [] { EXPECT_EQ(sqlValue("SELECT sum(odd) FROM gl_totals_date"), "1"); });
+    expectAgreement("a blob amount");
+  }
 }
 
 // The figures come from the totals, not from the lines: a hand-changed total shows in each, in
