@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace db {
 namespace sql {
 constexpr const char *allAccounts = "SELECT id, ac_id, ac_name FROM chartac ORDER BY id";
@@ -24,38 +26,46 @@ struct DecimalSum {
   bool any;
 };
 
+// SQLite's aggregate memory is aligned for 8 bytes and a Decimal's 128-bit count wants 16, so the
+// sum is kept there as bytes and copied out and back.
 void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL)
     return;
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
-  if (!acc) {
+  void *memory = sqlite3_aggregate_context(ctx, sizeof(DecimalSum));
+  if (!memory) {
     sqlite3_result_error_nomem(ctx);
     return;
   }
-  acc->any = true;
+  DecimalSum acc;
+  std::memcpy(&acc, memory, sizeof acc);
+  acc.any = true;
   if (type == SQLITE_INTEGER) {
-    acc->sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
+    acc.sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
   } else if (type == SQLITE_FLOAT) {
-    acc->sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
+    acc.sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
   } else {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
-    acc->sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+    acc.sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
   }
+  std::memcpy(memory, &acc, sizeof acc);
 }
 
 void decimalSumFinal(sqlite3_context *ctx) {
-  auto *acc = static_cast<DecimalSum *>(sqlite3_aggregate_context(ctx, 0));
-  if (!acc || !acc->any) {
+  const void *memory = sqlite3_aggregate_context(ctx, 0);
+  DecimalSum acc{};
+  if (memory)
+    std::memcpy(&acc, memory, sizeof acc);
+  if (!acc.any) {
     sqlite3_result_null(ctx);
     return;
   }
-  if (!acc->sum.isExact()) {
-    sqlite3_result_double(ctx, acc->sum.toDouble());
+  if (!acc.sum.isExact()) {
+    sqlite3_result_double(ctx, acc.sum.toDouble());
     return;
   }
-  const std::string text = acc->sum.text();
+  const std::string text = acc.sum.text();
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
