@@ -79,8 +79,8 @@ constexpr const char *totalsParts =
     " UNION ALL SELECT ac_id,"
     " CASE WHEN ?3 THEN (CASE WHEN date <= ?2 THEN 1 WHEN date < ?1 THEN 2 ELSE 3 END)"
     " ELSE (CASE WHEN date < ?1 THEN 1 WHEN date <= ?2 THEN 2 ELSE 3 END) END,"
-    " lines, cents, odd FROM gl_totals_day WHERE dated"
-    " AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)) AND accounted"
+    " lines, cents, odd FROM gl_totals_day WHERE dated = 1"
+    " AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)) AND accounted = 1"
     " AND ac_id IN (SELECT ac_id FROM chartac)";
 constexpr const char *chart =
     "SELECT ac_id, ac_type, statement_type FROM chartac WHERE ac_id IS NOT NULL ORDER BY id";

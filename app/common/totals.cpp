@@ -12,17 +12,19 @@ constexpr const char *present =
     " AND name IN ('gl_totals_day_insert', 'gl_totals_day_update'))";
 // The months wholly before the bound as one row each, and the dates of the bound's own month,
 // which the bound may split. A month other than the bound's first six characters lies wholly on
-// one side of it, the side its own text lies on.
+// one side of it, the side its own text lies on. (dated = 1 and accounted = 1 are written as
+// equalities so that the keys that begin with them are searched, not scanned.)
 constexpr const char *accountBefore =
-    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
+    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated = 1"
     " AND month < ?2 AND month <> substr(?2, 1, 6)"
     " UNION ALL SELECT lines, cents, odd FROM gl_totals_day"
-    " WHERE dated AND month = substr(?2, 1, 6) AND date < ?2 AND accounted AND ac_id = ?1";
+    " WHERE dated = 1 AND month = substr(?2, 1, 6) AND date < ?2 AND accounted = 1 AND ac_id = ?1";
 constexpr const char *accountUpTo =
-    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated"
+    "SELECT lines, cents, odd FROM gl_totals_month WHERE ac_id = ?1 AND dated = 1"
     " AND month <= ?2 AND month <> substr(?2, 1, 6)"
     " UNION ALL SELECT lines, cents, odd FROM gl_totals_day"
-    " WHERE dated AND month = substr(?2, 1, 6) AND date <= ?2 AND accounted AND ac_id = ?1";
+    " WHERE dated = 1 AND month = substr(?2, 1, 6) AND date <= ?2 AND accounted = 1"
+    " AND ac_id = ?1";
 constexpr const char *otherTriggers =
     "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'gl_tran'"
     " AND name NOT IN ('gl_tran_totals_insert', 'gl_tran_totals_delete', 'gl_tran_totals_update'))";
