@@ -10,6 +10,7 @@
 #include "op.h"
 #include "picker.h"
 #include "style.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -69,6 +70,20 @@ constexpr const char *balance =
     "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount) FROM gl_tran";
 constexpr const char *dateSums =
     "SELECT date, decimal_sum(amount) FROM gl_tran GROUP BY date ORDER BY date";
+// From the totals, one row per date; the lines of a date whose amounts the totals do not all
+// hold are summed from gl_tran, through the date index.
+constexpr const char *dateTotals = "SELECT lines, cents, odd FROM gl_totals_date";
+constexpr const char *inexactDatesSum =
+    "SELECT decimal_sum(amount) FROM (SELECT amount FROM gl_tran WHERE date IN (SELECT date"
+    " FROM gl_totals_date WHERE dated AND (odd > 0 OR typeof(cents) <> 'integer'))"
+    " UNION ALL SELECT amount FROM gl_tran WHERE date IS NULL AND EXISTS (SELECT 1"
+    " FROM gl_totals_date WHERE NOT dated AND (odd > 0 OR typeof(cents) <> 'integer')))";
+constexpr const char *dateSumsFromTotals =
+    "SELECT CASE WHEN dated THEN date END, lines, cents, odd,"
+    " CASE WHEN odd > 0 OR typeof(cents) <> 'integer' THEN (CASE WHEN dated"
+    " THEN (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date = t.date)"
+    " ELSE (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date IS NULL) END) END"
+    " FROM gl_totals_date AS t ORDER BY dated, date";
 } // namespace sql
 
 namespace journal {
@@ -87,17 +102,18 @@ void bindLine(SQLite::Statement &q, const Line &line) {
   q.bind(9, line.description);
 }
 
-void insert(SQLite::Database &conn, const Line &line) {
-  SQLite::Statement q(conn, sql::insertLine);
+void insert(SQLite::Statement &q, const Line &line) {
   bindLine(q, line);
   q.exec();
+  q.reset();
 }
 
 } // namespace
 
 long long postLine(const Line &line) {
   SQLite::Database conn = db::open();
-  insert(conn, line);
+  SQLite::Statement q(conn, sql::insertLine);
+  insert(q, line);
   return conn.getLastInsertRowid();
 }
 
@@ -128,13 +144,15 @@ PairResult postPair(const Line &line, double amount, const std::string &masterCo
   masterLine.amount = numbers::numberText(-a);
   masterLine.description = line.description + ' ' + line.acName;
 
-  // The debit side goes first, so it always holds the smaller id of the pair.
+  // The debit side goes first, so it always holds the smaller id of the pair. One statement for
+  // both: preparing it also compiles the totals' trigger.
+  SQLite::Statement q(conn, sql::insertLine);
   if (a > 0) {
-    insert(conn, accountLine);
-    insert(conn, masterLine);
+    insert(q, accountLine);
+    insert(q, masterLine);
   } else {
-    insert(conn, masterLine);
-    insert(conn, accountLine);
+    insert(q, masterLine);
+    insert(q, accountLine);
   }
   tx.commit();
   return PairResult::Posted;
@@ -216,6 +234,29 @@ void transactionList(const QString &key, RowSink &sink) {
 
 std::optional<numbers::Decimal> balance() {
   SQLite::Database conn = db::open();
+  if (totals::present(conn)) {
+    // One snapshot for the totals and the lines they leave to be summed.
+    SQLite::Transaction snapshot(conn);
+    SQLite::Statement q(conn, sql::dateTotals);
+    totals::Sum all;
+    numbers::Decimal exact;
+    while (q.executeStep()) {
+      totals::Sum date;
+      date.add(q, 0);
+      if (date.exact)
+        exact += date.sum;
+      all += date;
+    }
+    if (all.lines == 0)
+      return std::nullopt;
+    if (!all.exact) {
+      SQLite::Statement lines(conn, sql::inexactDatesSum);
+      lines.executeStep();
+      exact += db::decimal(lines, 0).value_or(numbers::Decimal());
+    }
+    snapshot.commit();
+    return exact;
+  }
   SQLite::Statement q(conn, sql::balance);
   q.executeStep();
   if (q.getColumn(0).getInt64() == 0)
@@ -232,11 +273,22 @@ QString balanceCaption(const std::optional<numbers::Decimal> &total) {
 
 bool unbalancedDates(RowSink &sink) {
   SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::dateSums);
+  const bool fromTotals = totals::present(conn);
+  SQLite::Statement q(conn, fromTotals ? sql::dateSumsFromTotals : sql::dateSums);
   bool anyLine = false;
   while (q.executeStep()) {
+    numbers::Decimal sum;
+    if (fromTotals) {
+      totals::Sum date;
+      date.add(q, 1);
+      if (date.lines == 0)
+        continue; // a date whose lines were all deleted
+      sum = date.exact ? date.sum : db::decimal(q, 4).value_or(numbers::Decimal());
+    } else {
+      sum = db::decimal(q, 1).value_or(numbers::Decimal());
+    }
     anyLine = true;
-    const numbers::Decimal sum = db::decimal(q, 1).value_or(numbers::Decimal()).roundedHalfAway(0);
+    sum = sum.roundedHalfAway(0);
     if (sum.sign() == 0)
       continue;
     const std::string text = sum.text(); // a whole number keeps one decimal: "-20.0"

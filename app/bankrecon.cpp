@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "numbers.h"
 #include "op.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -110,6 +111,10 @@ std::optional<std::string> accountName(std::string_view acId) {
 
 numbers::Decimal bookBalance(std::string_view acId, std::string_view end) {
   SQLite::Database conn = db::open();
+  const std::optional<totals::Sum> kept =
+      totals::accountBefore(conn, std::string(acId), std::string(end), true);
+  if (kept && kept->exact)
+    return kept->sum;
   SQLite::Statement q(conn, sql::bookBalance);
   q.bind(1, std::string(acId));
   q.bind(2, std::string(end));

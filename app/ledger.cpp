@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "op.h"
 #include "picker.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -50,12 +51,18 @@ std::optional<Period> period(const QString &year, const QString &month, const QS
 void accountLedger(const std::string &acCode, const Period &period, RowSink &sink) {
   SQLite::Database conn = db::open();
 
-  SQLite::Statement bf(conn, sql::broughtForward);
-  bf.bind(1, acCode);
-  bf.bind(2, period.start);
-  bf.executeStep();
-  // NULL without lines (and then no b/f amount), else the exact sum.
-  const std::optional<numbers::Decimal> sum = db::decimal(bf, 0);
+  // Without lines (or amounts) there is no b/f amount.
+  std::optional<numbers::Decimal> sum;
+  const std::optional<totals::Sum> kept = totals::accountBefore(conn, acCode, period.start, false);
+  if (kept && kept->exact) {
+    sum = kept->value();
+  } else {
+    SQLite::Statement bf(conn, sql::broughtForward);
+    bf.bind(1, acCode);
+    bf.bind(2, period.start);
+    bf.executeStep();
+    sum = db::decimal(bf, 0);
+  }
   numbers::Decimal balance = sum.value_or(numbers::Decimal());
   std::optional<std::string> bfAmount;
   if (sum)

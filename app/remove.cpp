@@ -9,6 +9,7 @@
 #include "op.h"
 #include "progress.h"
 #include "style.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -95,14 +96,28 @@ void removeListedLines(std::optional<long long> largestListed) {
     nothingSince = largestListed && !largest.getColumn(0).isNull() &&
                    largest.getColumn(0).getInt64() <= *largestListed;
   }
-  SQLite::Statement q(conn, nothingSince ? sql::removeEvery : sql::remove);
-  if (!nothingSince) {
+  if (nothingSince) {
+    // Every line goes. SQLite frees a whole table's pages at once only while no DELETE trigger
+    // would fire: a million lines in half a second, against 1.6 s line by line through the table
+    // and its three indexes and 5.7 s with the totals' triggers running for each. So the totals'
+    // own triggers are left out of this one delete and the totals emptied with it. A trigger of
+    // anyone else's on gl_tran still fires for each line, and the totals then follow line by line.
+    const bool ownTriggersOnly = totals::onlyOwnTriggers(conn);
+    const bool keptTotals = totals::present(conn);
+    if (ownTriggersOnly)
+      totals::suspendTriggers(conn);
+    conn.exec(sql::removeEvery);
+    if (ownTriggersOnly && keptTotals)
+      totals::clear(conn);
+  } else {
+    // Lines posted since the list was read stay, so the totals follow each deleted line.
+    SQLite::Statement q(conn, sql::remove);
     if (largestListed)
       q.bind(1, static_cast<std::int64_t>(*largestListed));
     else
       q.bind(1); // NULL: no line
+    q.exec();
   }
-  q.exec();
   tx.commit();
 }
 

@@ -1,39 +1,59 @@
 #!/usr/bin/python3
 """Prints the table of bench/compare: the in-process benchmarks beside the plain-text tools.
 
-    compare_table.py BENCH_JSON TOOLS_DIR LINES
+    compare_table.py BENCH_JSON TOOLS_DIR LINES [DATA_DIR [BIG_JSON]]
 
 BENCH_JSON is Google Benchmark's --benchmark_out file (with repetitions, so that it holds
 medians); TOOLS_DIR holds one `/usr/bin/time -v` report per run, named <tool>.<run>.time.
-LINES is the ledger size the tools ran on, the one the ratios are taken at.
+LINES is the ledger size the tools ran on, the one the ratios are taken at. DATA_DIR holds the
+generated ledgers (lines-N-seed1/ and lines-N-seed1-nototals/), whose sizes are printed; BIG_JSON
+the run of the target operations on the largest ledger, for the growth table.
 """
 import json
 import os
 import re
+import sqlite3
 import statistics
 import sys
 
 # operation, what the user waits for, target in seconds and peak MB at the compared size
 OPERATIONS = [
-    ("journal_open", "journal screen opening", 0.1, None),
-    ("journal_post", "Save of a posting pair and its refresh", 0.1, None),
+    ("journal_open", "journal screen opening", 0.02, None),
+    ("journal_post", "Save of a posting pair and its refresh", 0.02, None),
+    ("journal_pair", "a posting pair alone (no refresh)", None, None),
     ("journal_filter", "date filter, one day", 0.1, None),
-    ("journal_check", "unbalanced-date check", None, None),
+    ("journal_check", "unbalanced-date check", 0.02, None),
     ("ledger_year", "ledger account, busiest account, one year", 0.05, None),
     ("ledger_all", "ledger account, busiest account, all years", None, None),
-    ("statements_open", "statement screen opening (default period)", 0.12, None),
-    ("statements_default", "three statements, default period", 0.12, None),
-    ("statements_year", "three statements Search, one year", 0.05, None),
+    ("statements_open", "statement screen opening (default period)", 0.02, None),
+    ("statements_default", "three statements, default period", 0.02, None),
+    ("statements_year", "three statements Search, one year", 0.02, None),
     ("bank_search", "bank reconciliation Search, one month", 0.1, None),
     ("remove_open", "removal screen opening (every line)", 1.5, 300),
+    ("remove_all", "removal of every line (Remove, Yes)", 1.5, None),
+    ("remove_rowwise", "DELETE of every line by another program", None, None),
     ("export_grid", "export of the removal grid (every line)", 5.0, 300),
     ("ledger_open", "ledger screen opening", None, None),
     ("bank_open", "bank reconciliation screen opening", None, None),
 ]
 EMPTY_TARGET = 0.05
-KINDS = ["literal", "app", "screen", "oldfile"]
+KINDS = ["literal", "app", "screen", "nototals", "oldfile"]
 TOOLS = [("ledger_bal", "ledger bal"), ("hledger_bal", "hledger bal"),
          ("hledger_bs", "hledger bs"), ("hledger_is", "hledger is")]
+# The statement screen's opening beside the tools: at least this many times faster.
+TOOL_RATIO_TARGETS = {"ledger_bal": 300, "hledger_bal": 1500}
+# What a posting may cost more with the totals than without them.
+POSTING_COST_TARGET = 0.0005
+# The operations that must stay flat up to the largest ledger, through the screen where there
+# is one.
+GROWTH = [("statements_open", "screen", "statement screen opening"),
+          ("statements_year", "screen", "statements Search, one year"),
+          ("journal_open", "screen", "journal screen opening"),
+          ("journal_post", "screen", "Save of a pair and its refresh"),
+          ("journal_check", "screen", "unbalanced-date check"),
+          ("journal_pair", "app", "a posting pair alone")]
+GROWTH_LIMIT = 1.5
+GROWTH_PEAK_MB = 300
 
 
 def load_bench(path):
@@ -49,7 +69,8 @@ def load_bench(path):
         op, kind, lines = m.group(1), m.group(2), int(m.group(3))
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         out[(op, kind, lines)] = {"seconds": b["real_time"] * scale,
-                                  "peak_MB": b.get("peak_MB"), "reps": b.get("repetitions")}
+                                  "peak_MB": b.get("peak_MB"), "reps": b.get("repetitions"),
+                                  "added_MB": b.get("added_MB")}
     return out, data.get("context", {})
 
 
@@ -76,27 +97,30 @@ def load_tools(folder):
 def fmt_s(v):
     if v is None:
         return "-"
-    return f"{v:.4f}" if v < 1 else f"{v:.2f}"
+    return f"{v:.5f}" if v < 0.01 else f"{v:.4f}" if v < 1 else f"{v:.2f}"
 
 
 def fmt_x(a, b):
     return "-" if a is None or b is None or b == 0 else f"{a / b:.1f}x"
 
 
-def main():
-    bench, context = load_bench(sys.argv[1])
-    tools = load_tools(sys.argv[2])
-    at = int(sys.argv[3])
-    sizes = sorted({lines for (_, _, lines) in bench})
+def used_mb(path):
+    """Bytes the file's pages hold, free pages left out, in MB; None when there is no file."""
+    if not os.path.exists(path):
+        return None
+    con = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+    try:
+        pages = con.execute("PRAGMA page_count").fetchone()[0]
+        free = con.execute("PRAGMA freelist_count").fetchone()[0]
+        size = con.execute("PRAGMA page_size").fetchone()[0]
+        return (pages - free) * size / 1e6
+    finally:
+        con.close()
 
-    print(f"machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
-          f" load average {context.get('load_avg', '?')}")
-    print("medians of the repetitions, wall seconds; peak = resident high-water mark in MB")
-    print("literal: the queries as first written, on a file without the gl_tran indexes;")
-    print("app: the program's data functions; screen: the real screen class, offscreen;")
-    print("old file: the data functions on a file made before the indexes\n")
+
+def print_table(bench, at, sizes):
     head = (f"{'operation':<46} {'lines':>8} {'literal':>9} {'app':>9} {'screen':>9}"
-            f" {'literal/app':>11} {'old file':>9} {'peak MB':>8} {'target':>10}")
+            f" {'no totals':>9} {'old file':>9} {'peak MB':>8} {'target':>10}")
     print(head)
     print("-" * len(head))
     for op, title, target, mem_target in OPERATIONS:
@@ -117,8 +141,83 @@ def main():
             if mem_target is not None and lines == at and peak:
                 mem += " ok" if peak < mem_target else " MISS"
             print(f"{title:<46} {lines:>8} {fmt_s(secs['literal']):>9} {fmt_s(secs['app']):>9}"
-                  f" {fmt_s(secs['screen']):>9} {fmt_x(secs['literal'], secs['app']):>11}"
+                  f" {fmt_s(secs['screen']):>9} {fmt_s(secs['nototals']):>9}"
                   f" {fmt_s(secs['oldfile']):>9} {mem:>8} {tgt:>10}")
+
+
+def print_growth(bench, big):
+    """The target operations from the smallest ledger to the largest, and the largest against
+    the one ten times smaller."""
+    merged = dict(bench)
+    merged.update(big)
+    sizes = sorted({lines for (_, _, lines) in merged if lines > 0})
+    top = sizes[-1]
+    below = top // 10
+    print(f"\ngrowth, seconds (medians); {top} against {below} lines: at most {GROWTH_LIMIT}x,"
+          f" peak under {GROWTH_PEAK_MB} MB")
+    head = (f"{'operation':<36}" + "".join(f" {n:>10}" for n in sizes)
+            + f" {'ratio':>7} {'peak MB':>8} {'verdict':>8}")
+    print(head)
+    print("-" * len(head))
+    for op, kind, title in GROWTH:
+        row = [merged.get((op, kind, n)) for n in sizes]
+        if not any(row):
+            continue
+        last, prev = merged.get((op, kind, top)), merged.get((op, kind, below))
+        ratio = last["seconds"] / prev["seconds"] if last and prev else None
+        peak = last.get("peak_MB") if last else None
+        ok = ratio is not None and ratio <= GROWTH_LIMIT and peak is not None and peak < GROWTH_PEAK_MB
+        print(f"{title:<36}" + "".join(f" {fmt_s(c['seconds'] if c else None):>10}" for c in row)
+              + f" {('%.2fx' % ratio) if ratio else '-':>7} {('%.0f' % peak) if peak else '-':>8}"
+              f" {'ok' if ok else 'MISS':>8}")
+
+
+def print_sizes(bench, big, data):
+    """What the totals add to the file and to a re-run of bookinit on a file without them."""
+    merged = dict(bench)
+    merged.update(big)
+    sizes = sorted({lines for (op, _, lines) in merged if op == "totals_fill"})
+    print("\nthe totals in the file: used MB with and without them, and bookinit's fill of them"
+          " on a file made before them")
+    print(f"{'lines':>10} {'with':>10} {'without':>10} {'added':>8} {'added %':>8} {'fill s':>8}")
+    for n in sizes:
+        fill = merged.get(("totals_fill", "app", n))
+        with_t = used_mb(os.path.join(data, f"lines-{n}-seed1", "brenvik.db")) if data else None
+        without = used_mb(os.path.join(data, f"lines-{n}-seed1-nototals", "brenvik.db")) \
+            if data else None
+        added = with_t - without if with_t is not None and without is not None else None
+        pct = 100 * added / without if added is not None and without else None
+        print(f"{n:>10} {('%.1f' % with_t) if with_t is not None else '-':>10}"
+              f" {('%.1f' % without) if without is not None else '-':>10}"
+              f" {('%.2f' % added) if added is not None else '-':>8}"
+              f" {('%.1f' % pct) if pct is not None else '-':>8}"
+              f" {fmt_s(fill['seconds'] if fill else None):>8}")
+
+
+def main():
+    bench, context = load_bench(sys.argv[1])
+    tools = load_tools(sys.argv[2])
+    at = int(sys.argv[3])
+    data = sys.argv[4] if len(sys.argv) > 4 else None
+    big = load_bench(sys.argv[5])[0] if len(sys.argv) > 5 else {}
+    sizes = sorted({lines for (_, _, lines) in bench})
+
+    print(f"machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
+          f" load average {context.get('load_avg', '?')}")
+    print("medians of the repetitions, wall seconds; peak = resident high-water mark in MB")
+    print("literal: the queries as first written, on a file without the gl_tran indexes;")
+    print("app: the program's data functions; screen: the real screen class, offscreen;")
+    print("no totals: the data functions (the screen for the removal) on a file made before the")
+    print("totals; old file: the data functions on a file made before the indexes\n")
+    print_table(bench, at, sizes)
+
+    mine, before = bench.get(("journal_pair", "app", at)), bench.get(("journal_pair", "nototals", at))
+    if mine and before:
+        more = mine["seconds"] - before["seconds"]
+        print(f"\na posting pair at {at} lines costs {more * 1e3:.3f} ms more with the totals"
+              f" ({mine['seconds'] * 1e3:.3f} against {before['seconds'] * 1e3:.3f} ms):"
+              f" {'ok' if more <= POSTING_COST_TARGET else 'MISS'} (at most"
+              f" {POSTING_COST_TARGET * 1e3:g} ms)")
 
     print(f"\nplain-text tools on the same ledger ({at} lines), median of the runs")
     for key, title in TOOLS:
@@ -129,9 +228,10 @@ def main():
 
     print(f"\nratios at {at} lines, measured in this run (tool time / our time)")
     ours = [("statements_open", "screen", "statement screen opening"),
+            ("statements_year", "screen", "statements Search, one year (screen)"),
             ("statements_default", "app", "three statements, default period (app)"),
-            ("statements_default", "literal", "three statements, default period (literal)"),
-            ("statements_year", "app", "three statements, one year (app)")]
+            ("statements_default", "nototals", "three statements, default period (no totals)"),
+            ("statements_default", "literal", "three statements, default period (literal)")]
     for op, kind, title in ours:
         mine = bench.get((op, kind, at))
         if not mine:
@@ -139,8 +239,17 @@ def main():
         parts = []
         for key, tname in TOOLS[:2]:
             if key in tools:
-                parts.append(f"{fmt_x(tools[key]['seconds'], mine['seconds'])} vs {tname}")
+                ratio = tools[key]["seconds"] / mine["seconds"]
+                part = f"{ratio:.0f}x vs {tname}"
+                if op == "statements_open" and key in TOOL_RATIO_TARGETS:
+                    need = TOOL_RATIO_TARGETS[key]
+                    part += f" ({'ok' if ratio >= need else 'MISS'}, at least {need}x)"
+                parts.append(part)
         print(f"  {title:<46} {fmt_s(mine['seconds']):>8} s  " + ", ".join(parts))
+
+    if big:
+        print_growth(bench, big)
+    print_sizes(bench, big, data)
 
 
 if __name__ == "__main__":

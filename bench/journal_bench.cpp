@@ -24,6 +24,13 @@ void fillPosting(QWidget *w, const std::string &date) {
   type(w, "var_amount", QStringLiteral("80"));
 }
 
+/// The account line of the pair the data-function benchmarks post on `date`.
+journal::Line utilityBill(const std::string &date) {
+  return {
+      "6300", "Utility Bills", date.substr(0, 4), date.substr(4, 2), date.substr(6, 2), "JV-BENCH",
+      "",     "Power"};
+}
+
 const bool registered = [] {
   registerPerSize("journal_open/literal", Variant::Plain, [](benchmark::State &state, auto) {
     for (auto _ : state) {
@@ -71,20 +78,25 @@ const bool registered = [] {
   registerApp("journal_post", [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
     const long long before = maxLineId();
-    journal::Line line{"6300",
-                       "Utility Bills",
-                       date.substr(0, 4),
-                       date.substr(4, 2),
-                       date.substr(6, 2),
-                       "JV-BENCH",
-                       "",
-                       "Power"};
+    const journal::Line line = utilityBill(date);
     for (auto _ : state) {
       journal::postPair(line, 80, "1200");
       RecordTable list;
       journal::transactionList(QString::fromStdString(date), list);
       const QString caption = journal::balanceCaption(journal::balance());
       benchmark::DoNotOptimize(caption.size());
+      state.PauseTiming();
+      removeLinesAbove(before);
+      state.ResumeTiming();
+    }
+  });
+  // The posting alone, without the refresh: what the totals' trigger adds to each pair.
+  registerApp("journal_pair", [](benchmark::State &state, auto n) {
+    const std::string date = facts(n).lastDate;
+    const long long before = maxLineId();
+    const journal::Line line = utilityBill(date);
+    for (auto _ : state) {
+      journal::postPair(line, 80, "1200");
       state.PauseTiming();
       removeLinesAbove(before);
       state.ResumeTiming();

@@ -9,6 +9,8 @@
 #include "screen_helpers.h"
 
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,42 @@ const bool registered = [] {
         noErrorBoxes(state);
       },
       true);
+  // The removal itself, on a fresh copy of the file each time (copy and the screen's opening
+  // untimed): on the file as bookinit makes it and on one made before the totals.
+  for (const auto &[name, variant] : {std::pair{"remove_all/screen", Variant::Indexed},
+                                      {"remove_all/nototals", Variant::NoTotals}}) {
+    registerPerSizeOnce(name, variant, [variant = variant](benchmark::State &state, auto n) {
+      int left = -1;
+      for (auto _ : state) {
+        state.PauseTiming();
+        InDir in(scratchCopy(n, variant, "remove"));
+        auto w = std::make_unique<ScreenWindow>();
+        new removeClass(w->get()); // the window owns it
+        state.ResumeTiming();
+        click(w->get(), "btn_remove");
+        QApplication::processEvents();
+        state.PauseTiming();
+        // Lines left in the file or on the screen; 0 after a removal.
+        left = child<RecordGrid>(w->get(), "transactionTable")->records()->rowCount() +
+               static_cast<int>(lineCount());
+        w.reset();
+        state.ResumeTiming();
+      }
+      state.counters["left"] = left;
+      noErrorBoxes(state);
+    });
+  }
+  // What the same removal costs line by line: a plain DELETE of every line by another program,
+  // with the totals' trigger firing for each.
+  registerPerSizeOnce("remove_rowwise/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+    for (auto _ : state) {
+      state.PauseTiming();
+      InDir in(scratchCopy(n, Variant::Indexed, "remove"));
+      SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
+      state.ResumeTiming();
+      conn.exec("BEGIN IMMEDIATE; DELETE FROM gl_tran; COMMIT");
+    }
+  });
   // The removal grid holds every line: at a million lines it is the largest grid the program
   // shows, and so the export's worst case.
   registerPerSize("export_grid/app", Variant::Indexed, [](benchmark::State &state, auto) {

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace schema {
 namespace sql {
@@ -40,6 +44,120 @@ constexpr const char *createGlTranAccountIndex =
 constexpr const char *createGlTranUnclearedIndex =
     "CREATE INDEX IF NOT EXISTS gl_tran_ac_uncleared ON gl_tran(ac_id, date)"
     " WHERE txt1 IS NOT 'x'";
+constexpr const char *glTranExists =
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gl_tran')";
+constexpr const char *glTranHasSummedColumns =
+    "SELECT count(*) = 3 FROM pragma_table_info('gl_tran') WHERE name IN ('ac_id', 'date', "
+    "'amount')";
+
+// The totals of gl_tran. A day row holds one account's lines of one date, a month row one
+// account's lines of one month (the first six characters of their date), a date row every
+// account's lines of one date. Undated lines are kept under dated = 0 with an empty month and
+// date, lines without an account under accounted = 0 in the day rows only. `lines` counts the
+// lines, `cents` adds the amounts the totals hold exactly (centsOfAmount) and `odd` counts the
+// other lines, those without an amount included, which the readers sum from gl_tran. `cents`
+// has no type, so that a sum beyond 64 bits, which SQLite turns into a real number, stays one
+// and tells the readers too. A row whose lines are all gone stays, with zeros.
+constexpr const char *createTotalsDay =
+    "CREATE TABLE gl_totals_day (dated INTEGER NOT NULL, month TEXT NOT NULL, date TEXT NOT NULL,"
+    " accounted INTEGER NOT NULL, ac_id TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL,"
+    " odd INTEGER NOT NULL, PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
+constexpr const char *createTotalsMonth =
+    "CREATE TABLE gl_totals_month (ac_id TEXT NOT NULL, dated INTEGER NOT NULL,"
+    " month TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
+    " PRIMARY KEY (ac_id, dated, month)) WITHOUT ROWID";
+constexpr const char *createTotalsDate =
+    "CREATE TABLE gl_totals_date (dated INTEGER NOT NULL, date TEXT NOT NULL,"
+    " lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (dated, date))"
+    " WITHOUT ROWID";
+constexpr const char *dropTotals =
+    "DROP TRIGGER IF EXISTS gl_tran_totals_insert; DROP TRIGGER IF EXISTS gl_tran_totals_delete;"
+    " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TABLE IF EXISTS gl_totals_day;"
+    " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date";
+// Every object of the totals: their tables, every trigger on them, and the triggers on gl_tran
+// that bear the totals' names.
+constexpr const char *totalsObjects =
+    "SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
+    " 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger' AND tbl_name IN"
+    " ('gl_totals_day', 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger'"
+    " AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete',"
+    " 'gl_tran_totals_update'))";
+
+// The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
+// minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
+// "7."), 16 characters at most, so that its cents fit 64 bits, and no NUL, which the text
+// functions stop at. The database reads such a text as exactly that decimal; anything else (more
+// places, an exponent, a plus, blanks, letters, more than 16 characters) is left to the exact
+// sum over the lines.
+constexpr const char *centsOfAmount =
+    "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND length(CAST($ AS BLOB)) = length($)"
+    " AND $ NOT GLOB '*[^0-9.-]*'"
+    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
+    "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
+    " AS INTEGER) END";
+// A sum of cents $ in a group, added in two halves that cannot overflow, so that it is exact
+// whenever it fits 64 bits, as the triggers' sums are; beyond that, or when a part is a real
+// number already, a real number: the readers' sign to sum those lines themselves.
+constexpr const char *centsSum =
+    "CASE WHEN max(typeof($) = 'real') THEN total($)"
+    " ELSE coalesce(sum($ / 4294967296) * 4294967296 + sum($ % 4294967296), 0) END";
+// The day rows from the lines, then the other two from the day rows. The LIMIT keeps the inner
+// query from being merged into the grouping, which would read each amount once for every use
+// of c.
+constexpr const char *fillTotalsDay =
+    "INSERT INTO gl_totals_day SELECT date IS NOT NULL, coalesce(substr(date, 1, 6), ''),"
+    " coalesce(date, ''), ac_id IS NOT NULL, coalesce(ac_id, ''), count(*), @GROUPCENTS,"
+    " count(*) - count(c) FROM (SELECT ac_id, date, @CENTS AS c FROM gl_tran LIMIT -1)"
+    " GROUP BY 1, 3, 4, 5";
+constexpr const char *fillTotalsMonth =
+    "INSERT INTO gl_totals_month SELECT ac_id, dated, month, sum(lines), @GROUPCENTS, sum(odd)"
+    " FROM gl_totals_day WHERE accounted GROUP BY ac_id, dated, month";
+constexpr const char *fillTotalsDate =
+    "INSERT INTO gl_totals_date SELECT dated, date, sum(lines), @GROUPCENTS, sum(odd)"
+    " FROM gl_totals_day GROUP BY dated, date";
+
+// The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
+// pass every change on to the month and date rows (day rows are never deleted). Every program that
+// opens the file parses them, and a program that deletes or changes many lines at once runs them
+// for each, so they are kept short and read no subquery. @CENTS is the line's cents
+// (centsOfAmount).
+constexpr const char *addToDay =
+    "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
+    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1,"
+    " coalesce(@CENTS, 0), @CENTS IS NULL WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;";
+constexpr const char *takeFromDay =
+    "UPDATE gl_totals_day SET lines = lines - 1, cents = cents - coalesce(@CENTS, 0),"
+    " odd = odd - (@CENTS IS NULL) WHERE dated = (old.date IS NOT NULL)"
+    " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
+    " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
+constexpr const char *totalsInsertTrigger =
+    "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADD END";
+constexpr const char *totalsDeleteTrigger =
+    "CREATE TRIGGER gl_tran_totals_delete AFTER DELETE ON gl_tran BEGIN @TAKE END";
+// The bank's tick changes txt1 only and does not fire it.
+constexpr const char *totalsUpdateTrigger =
+    "CREATE TRIGGER gl_tran_totals_update AFTER UPDATE OF ac_id, date, amount ON gl_tran"
+    " WHEN old.ac_id IS NOT new.ac_id OR old.date IS NOT new.date"
+    " OR old.amount IS NOT new.amount BEGIN @TAKE @ADD END";
+// A day row's month and date rows exist once it does.
+constexpr const char *dayInsertTrigger =
+    "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN"
+    " INSERT INTO gl_totals_month SELECT new.ac_id, new.dated, new.month, new.lines, new.cents,"
+    " new.odd WHERE new.accounted ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;"
+    " INSERT INTO gl_totals_date SELECT new.dated, new.date, new.lines, new.cents, new.odd"
+    " WHERE true ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd; END";
+constexpr const char *dayUpdateTrigger =
+    "CREATE TRIGGER gl_totals_day_update AFTER UPDATE ON gl_totals_day BEGIN"
+    " UPDATE gl_totals_month SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE new.accounted AND ac_id = new.ac_id AND dated = new.dated AND month = new.month;"
+    " UPDATE gl_totals_date SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE dated = new.dated AND date = new.date; END";
+
 constexpr const char *createUser =
     "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
     " pass TEXT, utype TEXT, status TEXT, email TEXT, contact TEXT,"
@@ -52,6 +170,61 @@ constexpr const char *insertChart =
 constexpr const char *insertUser =
     "INSERT INTO user (uid, name, pass, utype, status) VALUES (?, ?, ?, ?, 'Active')";
 } // namespace sql
+
+namespace {
+
+std::string replaced(std::string text, std::string_view token, std::string_view with) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + with.size()))
+    text.replace(at, token.size(), with);
+  return text;
+}
+
+std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
+std::string groupCents(std::string_view cents) { return replaced(sql::centsSum, "$", cents); }
+
+/// A trigger on gl_tran with its statements written out.
+std::string lineTrigger(const char *pattern) {
+  std::string s =
+      replaced(pattern, "@ADD", replaced(sql::addToDay, "@CENTS", centsOf("new.amount")));
+  return replaced(std::move(s), "@TAKE",
+                  replaced(sql::takeFromDay, "@CENTS", centsOf("old.amount")));
+}
+
+/// The totals' tables and triggers by name, with the statement that creates each, in the order
+/// they are made: the tables, then (after the fill) the triggers.
+const std::vector<std::pair<std::string, std::string>> &totalsLayout() {
+  static const std::vector<std::pair<std::string, std::string>> layout{
+      {"gl_totals_day", sql::createTotalsDay},
+      {"gl_totals_month", sql::createTotalsMonth},
+      {"gl_totals_date", sql::createTotalsDate},
+      {"gl_tran_totals_insert", lineTrigger(sql::totalsInsertTrigger)},
+      {"gl_tran_totals_delete", lineTrigger(sql::totalsDeleteTrigger)},
+      {"gl_tran_totals_update", lineTrigger(sql::totalsUpdateTrigger)},
+      {"gl_totals_day_insert", sql::dayInsertTrigger},
+      {"gl_totals_day_update", sql::dayUpdateTrigger},
+  };
+  return layout;
+}
+constexpr std::size_t kTotalsTables = 3;
+
+bool totalsUpToDate(SQLite::Database &db) {
+  std::map<std::string, std::string> found;
+  SQLite::Statement q(db, sql::totalsObjects);
+  while (q.executeStep())
+    found[q.getColumn(0).getString()] = q.getColumn(1).getString();
+  const auto &layout = totalsLayout();
+  return found == std::map<std::string, std::string>(layout.begin(), layout.end());
+}
+
+void fillTotals(SQLite::Database &db) {
+  db.exec(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
+                   centsOf("amount")));
+  db.exec(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents")));
+  db.exec(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents")));
+}
+
+} // namespace
 
 const std::array<ChartSeed, 24> &chartSeed() {
   static const std::array<ChartSeed, 24> seed{{
@@ -104,9 +277,27 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
     } catch (const std::exception &) {
     }
   }
+  createTotals(db);
 }
 
 } // namespace
+
+void createTotals(SQLite::Database &db) {
+  if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0 || totalsUpToDate(db))
+    return;
+  // All or nothing: no reader may see triggers over totals that are not yet filled.
+  SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+  db.exec(sql::dropTotals);
+  const auto &layout = totalsLayout();
+  for (std::size_t i = 0; i < kTotalsTables; ++i)
+    db.exec(layout[i].second);
+  fillTotals(db);
+  for (std::size_t i = kTotalsTables; i < layout.size(); ++i)
+    db.exec(layout[i].second);
+  tx.commit();
+}
+
+void dropTotals(SQLite::Database &db) { db.exec(sql::dropTotals); }
 
 void createGlTran(SQLite::Database &db) {
   db.exec(sql::createGlTran);
@@ -172,6 +363,9 @@ void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded)
 } // namespace
 
 void initialise(SQLite::Database &db, std::string_view initialPassword) {
+  // A file made before the totals gets them here, since a re-run stops at the chart.
+  if (db.execAndGet(sql::glTranExists).getInt() != 0)
+    createTotals(db);
   steps(db, initialPassword, true);
 }
 

@@ -28,15 +28,27 @@ bool isValidInitialPassword(std::string_view text);
 // there. They throw SQLite::Exception on failure.
 void createStoreinfo(SQLite::Database &db);
 void createChartac(SQLite::Database &db);
-/// Also creates the two covering indexes on gl_tran that the lists and statements read.
+/// Also creates the indexes on gl_tran that the lists and statements read, and its totals.
 void createGlTran(SQLite::Database &db);
+
+/// The totals of gl_tran kept in the file: gl_totals_month (per account and month),
+/// gl_totals_day (per account and date) and gl_totals_date (per date over all accounts), and
+/// the three triggers on gl_tran that keep them on every INSERT, UPDATE and DELETE, by this
+/// program or any other client. Does nothing when they are all there as this version makes
+/// them, or when gl_tran lacks ac_id, date or amount; otherwise, in one transaction, (re)creates
+/// them and fills them from the lines. Throws SQLite::Exception.
+void createTotals(SQLite::Database &db);
+/// Takes the totals and their triggers away again, as in a file made before them (for the
+/// benchmarks' generator and the tests). Throws SQLite::Exception.
+void dropTotals(SQLite::Database &db);
 void createUser(SQLite::Database &db);
 
 /// Inserts the 24 chart rows in one transaction. Throws SQLite::Exception, after rolling the
 /// whole chart back, when any key is taken.
 void seedChart(SQLite::Database &db);
-/// The eight steps of bookinit on an open connection. Throws on the first unguarded failure;
-/// what earlier steps committed stays.
+/// The eight steps of bookinit on an open connection, after bringing the totals of an existing
+/// gl_tran up to date (a file made before them gets them here, since a re-run stops at the
+/// chart). Throws on the first unguarded failure; what earlier steps committed stays.
 void initialise(SQLite::Database &db, std::string_view initialPassword);
 /// The same eight steps on a file known to be empty, where no insert can meet an existing row:
 /// every failure throws, so that a ledger without its store or users is never taken for done.

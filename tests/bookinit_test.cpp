@@ -228,6 +228,46 @@ TEST(Bookinit, RerunOnAnEmptiedChartSeedsItAgainAndRestoresOnlyMissingUsers) {
   EXPECT_TRUE(password::verify("456", sqlValue("SELECT pass FROM user WHERE uid = 101")));
 }
 
+// A file made before the totals gets them from a re-run, filled from its lines, and the run
+// otherwise ends as any re-run does.
+TEST(Bookinit, ARerunGivesAnOlderFileItsTotals) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  ASSERT_EQ(bookinit().exitCode, 0);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                     " AND name LIKE 'gl_totals_%'"),
+            "3");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
+  sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"
+          " DROP TRIGGER gl_tran_totals_update; DROP TABLE gl_totals_day;"
+          " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date;"
+          " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"
+          " ('3000', '20240105', '-500.0'), ('1100', '20240210', '0.125'), ('4000', NULL, '-7')");
+  const SqlRows before = everything();
+
+  const Outcome r = bookinit();
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(r.err.contains(QLatin1String(kUniqueness))) << r.err.toStdString();
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(sqlRows("SELECT ac_id, dated, month, lines, cents, odd FROM gl_totals_month"
+                    " ORDER BY ac_id, dated, month"),
+            (SqlRows{{"1100", "1", "202401", "1", "50000", "0"},
+                     {"1100", "1", "202402", "1", "0", "1"},
+                     {"3000", "1", "202401", "1", "-50000", "0"},
+                     {"4000", "0", "", "1", "-700", "0"}}));
+  EXPECT_EQ(sqlRows("SELECT dated, date, lines, cents, odd FROM gl_totals_date ORDER BY 1, 2"),
+            (SqlRows{{"0", "", "1", "-700", "0"},
+                     {"1", "20240105", "2", "0", "0"},
+                     {"1", "20240210", "1", "0", "1"}}));
+  // And the triggers keep them from now on.
+  sqlExec("DELETE FROM gl_tran WHERE ac_id = '3000'");
+  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_date WHERE date = '20240105'"), "50000");
+
+  // A second re-run leaves them as they are.
+  const SqlRows totals = sqlRows("SELECT * FROM gl_totals_day");
+  EXPECT_NE(bookinit().exitCode, 0);
+  EXPECT_EQ(sqlRows("SELECT * FROM gl_totals_day"), totals);
+}
+
 TEST(Bookinit, TheInitialPasswordIsASettingOfThreeDigits) {
   TempWorkdir dir(TempWorkdir::Db::None);
   ASSERT_EQ(bookinit("907").exitCode, 0);

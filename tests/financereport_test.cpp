@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "numbers.h"
 #include "recorder.h"
+#include "schema.h"
 #include "ui.h"
 #include "workdir.h"
 
@@ -748,13 +749,21 @@ const Period kPeriods[] = {
 } // namespace
 
 TEST(Statements, OneReadGivesWhatTheQueriesPerBlockGive) {
+  enum class File { AsBookinitMakesIt, WithoutIndexes, WithoutTotals };
   for (unsigned seed = 1; seed <= 6; ++seed) {
-    for (const bool withIndexes : {true, false}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (withIndexes ? "" : ", without indexes"));
+    for (const File file : {File::AsBookinitMakesIt, File::WithoutIndexes, File::WithoutTotals}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) +
+                   (file == File::WithoutIndexes  ? ", without indexes"
+                    : file == File::WithoutTotals ? ", without totals"
+                                                  : ""));
       TempWorkdir dir;
       randomLedger(seed, seed % 2 == 0, false);
-      if (!withIndexes)
+      if (file == File::WithoutIndexes)
         sqlExec("DROP INDEX gl_tran_date_amount; DROP INDEX gl_tran_ac_date_amount;");
+      if (file == File::WithoutTotals) {
+        SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+        schema::dropTotals(db);
+      }
       for (const Period &p : kPeriods) {
         SCOPED_TRACE(p.from + "-" + p.to);
         const Statements3 fast = write(p, statements::gather(p));

@@ -75,14 +75,16 @@ std::string utf8(const QString &s) { return s.toStdString(); }
 bool patternTooLong(const QString &text) { return utf8(text).size() + 2 > 50000; }
 const QString kPatternTooLong = QStringLiteral("Error due to : LIKE or GLOB pattern too complex");
 
-/// Every table is still there, with the file sound.
+/// Every table is still there, the totals of gl_tran included, with the file sound.
 bool tablesIntact() {
   const SqlRows tables = sqlRows("SELECT name FROM sqlite_master WHERE type = 'table'"
                                  " AND name <> 'sqlite_sequence' ORDER BY name");
-  EXPECT_EQ(tables, (SqlRows{{"chartac"}, {"gl_tran"}, {"storeinfo"}, {"user"}}));
+  const SqlRows expected{{"chartac"}, {"gl_totals_date"}, {"gl_totals_day"}, {"gl_totals_month"},
+                         {"gl_tran"}, {"storeinfo"},      {"user"}};
+  EXPECT_EQ(tables, expected);
   const std::string check = sqlValue("PRAGMA integrity_check");
   EXPECT_EQ(check, "ok");
-  return tables == SqlRows{{"chartac"}, {"gl_tran"}, {"storeinfo"}, {"user"}} && check == "ok";
+  return tables == expected && check == "ok";
 }
 
 /// A ledger line written with bound values, as the journal writes it.

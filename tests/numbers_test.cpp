@@ -252,8 +252,8 @@ TEST(Decimal, SumsOfTwoPlaceAmountsAreExact) {
       sum += Decimal::parse(numbers::amountText(static_cast<double>(c) / 100));
     }
     const long long whole = std::llabs(exact) / 100, rest = std::llabs(exact) % 100;
-    std::string expected = (exact < 0 ? "-" : "") + std::to_string(whole) + "." +
-                           (rest < 10 ? "0" : "") + std::to_string(rest);
+    std::string expected = exact < 0 ? "-" : "";
+    expected += std::to_string(whole) + "." + (rest < 10 ? "0" : "") + std::to_string(rest);
     if (expected.back() == '0' && expected[expected.size() - 2] != '.')
       expected.pop_back();
     ASSERT_EQ(sum.text(), expected);

@@ -191,6 +191,13 @@ Decimal Decimal::whole(long long v) {
   return d;
 }
 
+Decimal Decimal::hundredths(long long cents) {
+  Decimal d;
+  d.units_ = cents;
+  d.scale_ = 2;
+  return d;
+}
+
 Decimal Decimal::parse(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();

@@ -50,6 +50,8 @@ public:
   constexpr Decimal() = default;
   /// The value of a whole number.
   static Decimal whole(long long v);
+  /// The value of a whole number of hundredths: hundredths(-4275) is -42.75.
+  static Decimal hundredths(long long cents);
   /// The value of `text` as the database reads a text as a number: blanks before it skipped,
   /// then the longest prefix that is a decimal number with an optional exponent; a text with no
   /// such prefix is 0 ("12abc" is 12, "abc" and "" are 0).

@@ -331,11 +331,12 @@ Summary generate(const Options &o) {
 
   SQLite::Database db(o.dbPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   schema::initialise(db, o.password);
-  // Building the indexes once after the rows is several times faster than keeping them up to
-  // date row by row; they are made again below by the same schema code.
+  // Building the indexes and the totals once after the rows is several times faster than
+  // keeping them up to date row by row; they are made again below by the same schema code.
   const std::vector<std::string> indexes = indexNames(db);
   for (const std::string &name : indexes)
     db.exec("DROP INDEX " + quotedName(name));
+  schema::dropTotals(db);
   {
     SQLite::Statement add(db, sql::insertAccount);
     for (const AddedAccount &a : kAddedAccounts) {
@@ -516,10 +517,14 @@ Summary generate(const Options &o) {
   journal.close();
 
   if (o.indexes) {
-    schema::createGlTran(db);
+    schema::createGlTran(db); // the indexes, and the totals with them
     if (indexNames(db) != indexes)
       throw std::runtime_error("the indexes of gl_tran were not made again");
+  } else if (o.totals) {
+    schema::createTotals(db);
   }
+  if (!o.totals)
+    schema::dropTotals(db);
   return summary;
 }
 

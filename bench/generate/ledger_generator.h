@@ -16,8 +16,10 @@ struct Options {
   std::string dbPath = "brenvik.db";
   /// The same ledger as a plain-text journal for ledger and hledger; empty for none.
   std::string journalPath;
-  /// Leave gl_tran without its two indexes, as a file from before they existed.
+  /// Leave gl_tran without its indexes, as a file from before they existed.
   bool indexes = true;
+  /// Leave the file without the totals of gl_tran, as a file from before they existed.
+  bool totals = true;
   /// The initial password of the seeded users.
   std::string password = "123";
 };

@@ -1,7 +1,7 @@
 // brenvik_generate: writes a large seeded ledger for the benchmarks.
 //
 //   brenvik_generate --lines N [--seed S] [--first-year Y] [--years K] [--db FILE]
-//                    [--journal FILE] [--without-indexes] [--force]
+//                    [--journal FILE] [--without-indexes] [--without-totals] [--force]
 //
 // Prints one summary line: lines, postings, bank lines, ticked lines, unbalanced dates.
 
@@ -19,7 +19,8 @@ namespace {
 
 void usage() {
   std::fputs("usage: brenvik_generate --lines N [--seed S] [--first-year Y] [--years K]\n"
-             "                        [--db FILE] [--journal FILE] [--without-indexes] [--force]\n",
+             "                        [--db FILE] [--journal FILE] [--without-indexes]\n"
+             "                        [--without-totals] [--force]\n",
              stderr);
 }
 
@@ -52,6 +53,8 @@ int main(int argc, char **argv) {
       o.journalPath = value, ++i;
     else if (arg == "--without-indexes")
       o.indexes = false;
+    else if (arg == "--without-totals")
+      o.totals = false;
     else if (arg == "--force")
       force = true;
     else

@@ -13,9 +13,10 @@
 
 namespace bench {
 
-/// A generated ledger file: with the two gl_tran indexes, or without them (a file from before
-/// they existed, which is what the queries as first written ran on).
-enum class Variant { Indexed, Plain };
+/// A generated ledger file: as bookinit makes it, with the gl_tran indexes and the totals; with
+/// the indexes but not the totals (a file from before the totals); or with neither (a file from
+/// before the indexes, which is what the queries as first written ran on).
+enum class Variant { Indexed, NoTotals, Plain };
 
 /// The ledger sizes to run, from BRENVIK_BENCH_SIZES ("10000,100000,1000000" by default).
 const std::vector<std::int64_t> &sizes();
@@ -24,6 +25,10 @@ const std::vector<std::int64_t> &sizes();
 /// with the fixed seed the first time it is asked for. Folders live under BRENVIK_BENCH_DATA
 /// (default: bench-data in the build folder).
 std::filesystem::path ledgerDir(std::int64_t lines, Variant variant);
+
+/// A fresh copy of the ledger of `lines` lines in `variant`, in a folder of its own named after
+/// `use` (with images/), for a benchmark that changes the file. Copies over an earlier one.
+std::filesystem::path scratchCopy(std::int64_t lines, Variant variant, const std::string &use);
 
 /// Makes `dir` the working directory until the guard dies: the programs open brenvik.db and
 /// images/ relative to it.
@@ -74,10 +79,15 @@ const LedgerFacts &facts(std::int64_t lines);
 using Body = std::function<void(benchmark::State &, std::int64_t lines)>;
 void registerPerSize(const std::string &name, Variant variant, Body body,
                      bool includeEmpty = false);
+/// The same with a fixed number of iterations per repetition, for operations that take the
+/// second or more that their untimed preparation (a fresh copy of the file) takes too.
+void registerPerSizeOnce(const std::string &name, Variant variant, Body body,
+                         bool includeEmpty = false);
 
-/// Registers the program's data functions twice: "<op>/app" on the files with the indexes and
-/// "<op>/oldfile" on files made before them, which must stay correct and only be slower. Old
-/// files above `oldFileMaxLines` are left out where a run would take minutes.
+/// Registers the program's data functions three times: "<op>/app" on the files as bookinit makes
+/// them, "<op>/nototals" on files made before the totals and "<op>/oldfile" on files made before
+/// the indexes, which must stay correct and only be slower. Old files above `oldFileMaxLines`
+/// are left out where a run would take minutes.
 void registerApp(const std::string &op, Body body,
                  std::int64_t oldFileMaxLines = std::numeric_limits<std::int64_t>::max());
 

@@ -58,6 +58,12 @@ inline long long maxLineId() {
   return conn.execAndGet("SELECT coalesce(max(id), 0) FROM gl_tran").getInt64();
 }
 
+/// The number of lines of the ledger in the working directory.
+inline long long lineCount() {
+  SQLite::Database conn("brenvik.db", SQLite::OPEN_READONLY);
+  return conn.execAndGet("SELECT count(*) FROM gl_tran").getInt64();
+}
+
 /// Removes the lines a benchmark posted (every id above `above`), untimed.
 inline void removeLinesAbove(long long above) {
   SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);

@@ -28,7 +28,9 @@ journal::Line pairLine(const std::string &jrNo, long long n) {
   line.year = "2024";
   line.month = "05";
   const int day = static_cast<int>(n % 28) + 1;
-  line.day = (day < 10 ? "0" : "") + std::to_string(day);
+  line.day = std::to_string(day);
+  if (day < 10)
+    line.day.insert(line.day.begin(), '0');
   line.jrNo = jrNo;
   line.description = "Power";
   return line;

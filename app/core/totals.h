@@ -1,0 +1,54 @@
+#pragma once
+
+#include "numbers.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <optional>
+#include <string>
+
+/// The totals of gl_tran that bookinit keeps in the file: per account and date (gl_totals_day),
+/// per account and month (gl_totals_month) and per date over every account (gl_totals_date),
+/// kept by triggers on gl_tran and on gl_totals_day. A file made before them has none, and its
+/// figures are summed from the lines as before.
+namespace totals {
+
+/// True when the file holds the three tables and the five triggers that keep them. Without a
+/// trigger the totals may be stale, and are not read. Throws SQLite::Exception.
+bool present(SQLite::Database &conn);
+
+/// A part of the ledger as the totals hold it: its lines and the exact sum of their amounts. Not
+/// `exact` when some of them hold an amount that the totals only count (none, more than two
+/// decimals, an exponent, blanks, letters, more than 16 characters), or a sum beyond 64 bits of
+/// cents: the caller then sums those lines from gl_tran.
+struct Sum {
+  long long lines = 0;
+  numbers::Decimal sum;
+  bool exact = true;
+
+  /// Adds a totals row whose columns `first` to `first + 2` are lines, cents and odd.
+  void add(SQLite::Statement &row, int first);
+  /// Adds another part.
+  Sum &operator+=(const Sum &other);
+  /// The sum as the database's exact sum gives it: nullopt when there is no line. (An exact
+  /// part's lines all carry an amount.)
+  std::optional<numbers::Decimal> value() const {
+    return lines != 0 ? std::optional(sum) : std::nullopt;
+  }
+};
+
+/// The lines of account `acId` dated before `bound`, or up to and including it when `inclusive`,
+/// compared as text; nullopt when the file has no totals. Throws SQLite::Exception.
+std::optional<Sum> accountBefore(SQLite::Database &conn, const std::string &acId,
+                                 const std::string &bound, bool inclusive);
+
+/// True when every trigger on gl_tran is one of the totals' own. Throws SQLite::Exception.
+bool onlyOwnTriggers(SQLite::Database &conn);
+/// Leaves the triggers out of the statements `conn` prepares from now on, so that a delete of
+/// every line can free the table's pages at once. Throws SQLite::Exception.
+void suspendTriggers(SQLite::Database &conn);
+/// Empties the totals, as an empty gl_tran has them. Throws SQLite::Exception.
+void clear(SQLite::Database &conn);
+
+} // namespace totals

@@ -1,0 +1,568 @@
+// The totals kept in the file against the lines they sum. The same changes (postings,
+// corrections and deletions by the program, and inserts, updates and deletes by another client
+// with awkward amounts, dates and codes) go to a file with the totals and to a copy made before
+// them; after each round the totals must be what a fresh fill from the lines gives, and every
+// figure read from them (balance caption, unbalanced dates, statements, ledger, book balance)
+// what the exact sums over the lines give. Then a removal of every line and a re-run of bookinit,
+// which gives the older copy its totals.
+#include "account.h"
+#include "bankrecon.h"
+#include "financereport.h"
+#include "ledger.h"
+#include "remove.h"
+#include "schema.h"
+#include "totals.h"
+
+#include "recorder.h"
+#include "ui.h"
+#include "workdir.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+void append(Rows &to, const Rows &rows) { to.insert(to.end(), rows.begin(), rows.end()); }
+
+/// Every figure the totals serve, read through the program's data functions in the working
+/// directory.
+Rows figures() {
+  Rows out;
+  out.push_back({journal::balanceCaption(journal::balance()).toStdString()});
+  VectorSink unbalanced;
+  out.push_back({journal::unbalancedDates(unbalanced) ? "has lines" : "no lines"});
+  append(out, unbalanced.texts());
+
+  const std::vector<statements::Period> periods = {
+      *statements::chosenPeriod("2024", "01", "2024", "12"),
+      *statements::chosenPeriod("2024", "03", "2024", "03"),
+      *statements::chosenPeriod("2024", "06", "2023", "03"), // ends before it starts
+      *statements::chosenPeriod("24", "01", "2024", "06"),   // a year typed with two digits
+      statements::defaultPeriod(QDate(2024, 6, 15)),         // today in mid-month
+      statements::defaultPeriod(QDate(2026, 12, 24)),
+  };
+  for (const statements::Period &p : periods) {
+    VectorSink tb, is, bs;
+    statements::trialBalance(p, tb);
+    statements::incomeStatement(p, is);
+    statements::balanceSheet(p, bs);
+    for (const VectorSink *s : {&tb, &is, &bs})
+      append(out, s->texts());
+  }
+
+  const std::vector<ledger::Period> spans = {
+      {"20240101", "20241228"}, {"20240301", "20240328"}, {"20230101", "20251228"}};
+  for (const char *code : {"1100", "1200", "4000", "6300", "9999"}) {
+    for (const ledger::Period &p : spans) {
+      VectorSink rows;
+      try {
+        ledger::accountLedger(code, p, rows);
+      } catch (const std::runtime_error &e) {
+        rows.addRow({"stopped", e.what()}); // an amount that is no number ends the listing
+      }
+      append(out, rows.texts());
+    }
+    for (const char *end : {"20230128", "20240228", "20240628", "20241228", "2024"})
+      out.push_back({code, end, bankrecon::bookBalance(code, end).text()});
+  }
+  return out;
+}
+
+/// The totals as the file holds them, leaving out rows whose lines are all gone.
+Rows keptTotals(SQLite::Database &db) {
+  Rows out;
+  for (const char *q : {"SELECT dated, month, date, accounted, ac_id, lines, typeof(cents), cents,"
+                        " odd FROM gl_totals_day WHERE lines <> 0 ORDER BY 1, 2, 3, 4, 5",
+                        "SELECT ac_id, dated, month, lines, typeof(cents), cents, odd"
+                        " FROM gl_totals_month WHERE lines <> 0 ORDER BY 1, 2, 3",
+                        "SELECT dated, date, lines, typeof(cents), cents, odd FROM gl_totals_date"
+                        " WHERE lines <> 0 ORDER BY 1, 2"}) {
+    SQLite::Statement s(db, q);
+    while (s.executeStep()) {
+      std::vector<std::string> row{q};
+      for (int i = 0; i < s.getColumnCount(); ++i)
+        row.push_back(s.getColumn(i).getString());
+      out.push_back(std::move(row));
+    }
+  }
+  return out;
+}
+
+Rows keptTotals() {
+  SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
+  return keptTotals(db);
+}
+
+/// The totals that bookinit fills from the lines of a copy of the file without them.
+Rows freshTotals() {
+  QFile::remove(QStringLiteral("fresh.db"));
+  if (!QFile::copy(QStringLiteral("brenvik.db"), QStringLiteral("fresh.db")))
+    throw std::runtime_error("cannot copy brenvik.db");
+  Rows out;
+  {
+    SQLite::Database db("fresh.db", SQLite::OPEN_READWRITE);
+    schema::dropTotals(db);
+    schema::createTotals(db);
+    out = keptTotals(db);
+  }
+  QFile::remove(QStringLiteral("fresh.db"));
+  return out;
+}
+
+bool hasTotals() {
+  SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
+  return totals::present(db);
+}
+
+/// Amount texts that another program may write: those the totals hold in cents and those they
+/// leave to the exact sum.
+const std::vector<std::optional<std::string>> kOddAmounts = {"100",
+                                                             "12.50",
+                                                             "7.",
+                                                             ".5",
+                                                             "-0",
+                                                             "",
+                                                             "0.004",
+                                                             "12abc",
+                                                             "abc",
+                                                             "1e2",
+                                                             "+5",
+                                                             " 5",
+                                                             "1.2.3",
+                                                             "-",
+                                                             "--1",
+                                                             "12345678901234567",
+                                                             "1234567890123456",
+                                                             std::nullopt};
+const std::vector<std::optional<std::string>> kOddDates = {
+    std::nullopt, "",         "2024",     "202403",   "20240300", "20240331",
+    "2024-03-05", "20240615", "20240616", "20240101", "20231228"};
+const std::vector<std::optional<std::string>> kCodes = {
+    "1100", "1200", "1400", "2000", "3000", "4000", "5000", "6300", "2200", "9999", std::nullopt};
+
+/// Random changes to the ledger in the working directory; the same generator state makes the
+/// same changes to any copy of the same file.
+class Changes {
+public:
+  explicit Changes(unsigned seed) : rng_(seed) {}
+
+  void post(int n) {
+    for (int i = 0; i < n; ++i) {
+      const int kind = pick(10);
+      if (kind < 6)
+        journal::postPair(line(), amount(), pick(2) ? "1200" : "1100");
+      else if (kind < 8)
+        journal::postLine(withAmount(line()));
+      else
+        insertRaw();
+    }
+  }
+
+  /// Line `id` as the journal's form loads it from the list.
+  static journal::ShownLine shown(long long id) {
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
+                            " WHERE id = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    journal::ShownLine l;
+    if (!q.executeStep())
+      return l;
+    const auto text = [&q](int i) {
+      return q.getColumn(i).isNull() ? std::nullopt
+                                     : std::optional<std::string>(q.getColumn(i).getString());
+    };
+    l.date = text(0);
+    l.jrNo = text(1);
+    l.acId = text(2);
+    l.acName = text(3);
+    l.description = text(4);
+    l.amount = text(5);
+    return l;
+  }
+
+  void correct(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::optional<long long> id = someLine();
+      if (!id)
+        return;
+      switch (pick(6)) {
+      case 0:
+      case 1: journal::updateLine(*id, withAmount(line()), shown(*id)); break;
+      case 2: set("amount", anyAmount(), *id); break;
+      case 3: set("date", anyDate(), *id); break;
+      case 4: set("ac_id", pickOf(kCodes), *id); break;
+      default: set("txt1", "x", *id); // the bank's tick, which the totals do not follow
+      }
+    }
+  }
+
+  void remove(int n) {
+    for (int i = 0; i < n; ++i)
+      if (const std::optional<long long> id = someLine())
+        journal::deleteLine(*id);
+    // Another program's delete of many lines at once.
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+    SQLite::Statement q(db, "DELETE FROM gl_tran WHERE id % 9 = ?");
+    q.bind(1, pick(9));
+    q.exec();
+  }
+
+private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  template <typename T> T pickOf(const std::vector<T> &from) {
+    return from[static_cast<std::size_t>(pick(static_cast<int>(from.size())))];
+  }
+
+  /// A ledger date as the journal writes it, now and then one of the edges the readers split.
+  std::string date() {
+    if (pick(8) == 0)
+      return pick(2) ? "20240615" : "20240301";
+    return std::to_string(2023 + pick(3)) + two(1 + pick(12)) + two(1 + pick(28));
+  }
+  std::optional<std::string> anyDate() { return pick(3) ? date() : pickOf(kOddDates); }
+  static std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+  double amount() { return (pick(2) ? 1 : -1) * (1 + pick(900000)) / 100.0; }
+  std::optional<std::string> anyAmount() {
+    return pick(3) ? std::optional(numbers::amountText(amount())) : pickOf(kOddAmounts);
+  }
+
+  journal::Line line() {
+    const std::string d = date();
+    const std::string code = *pickOf(std::vector<std::optional<std::string>>(
+        kCodes.begin(), kCodes.end() - 1)); // the program always writes a code
+    return {code, "Name " + code, d.substr(0, 4), d.substr(4, 2), d.substr(6, 2), "J", "", "Line"};
+  }
+  journal::Line withAmount(journal::Line l) {
+    l.amount = numbers::amountText(amount());
+    return l;
+  }
+
+  void insertRaw() {
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+    SQLite::Statement q(db, "INSERT INTO gl_tran (ac_id, ac_name, date, amount) VALUES (?, 'Raw',"
+                            " ?, ?)");
+    bind(q, 1, pickOf(kCodes));
+    bind(q, 2, anyDate());
+    bind(q, 3, anyAmount());
+    q.exec();
+  }
+
+  std::optional<long long> someLine() {
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
+    const long long n = db.execAndGet("SELECT count(*) FROM gl_tran").getInt64();
+    if (n == 0)
+      return std::nullopt;
+    SQLite::Statement q(db, "SELECT id FROM gl_tran ORDER BY id LIMIT 1 OFFSET ?");
+    q.bind(1, static_cast<int64_t>(pick(static_cast<int>(n))));
+    q.executeStep();
+    return q.getColumn(0).getInt64();
+  }
+
+  static void bind(SQLite::Statement &q, int i, const std::optional<std::string> &v) {
+    if (v)
+      q.bind(i, *v);
+    else
+      q.bind(i);
+  }
+  /// Another program's update of one column of line `id`.
+  static void set(const std::string &column, const std::optional<std::string> &value,
+                  long long id) {
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+    SQLite::Statement q(db, "UPDATE gl_tran SET " + column + " = ? WHERE id = ?");
+    bind(q, 1, value);
+    q.bind(2, static_cast<int64_t>(id));
+    q.exec();
+  }
+
+  std::mt19937 rng_;
+};
+
+class Totals : public ::testing::Test {
+protected:
+  Totals() {
+    for (const char *f : {"kept", "older"}) {
+      QDir().mkpath(QString::fromLatin1(f));
+      QFile::copy(QStringLiteral("brenvik.db"), QString::fromLatin1(f) + "/brenvik.db");
+      QDir().mkpath(QString::fromLatin1(f) + "/images");
+    }
+    in("older", [] {
+      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+      schema::dropTotals(db);
+    });
+  }
+
+  template <typename Fn> static void in(const char *folder, Fn &&fn) {
+    const QString back = QDir::currentPath();
+    QDir::setCurrent(QString::fromLatin1(folder));
+    try {
+      fn();
+    } catch (...) {
+      QDir::setCurrent(back);
+      throw;
+    }
+    QDir::setCurrent(back);
+  }
+
+  /// The same changes to both files.
+  template <typename Change> void change(unsigned seed, Change &&what) {
+    for (const char *f : {"kept", "older"})
+      in(f, [&] {
+        Changes c(seed);
+        what(c);
+      });
+  }
+
+  /// The totals are what a fresh fill gives, and every figure is the same as over the lines.
+  void expectAgreement(const char *when) {
+    SCOPED_TRACE(when);
+    Rows kept, older;
+    in("kept", [&] {
+      ASSERT_TRUE(hasTotals());
+      EXPECT_EQ(keptTotals(), freshTotals());
+      kept = figures();
+    });
+    in("older", [&] { older = figures(); });
+    ASSERT_EQ(kept.size(), older.size());
+    for (std::size_t r = 0; r < kept.size(); ++r)
+      EXPECT_EQ(kept[r], older[r]) << "row " << r;
+  }
+
+  void removeEveryLine(const char *folder) {
+    in(folder, [] {
+      DialogRecorder boxes;
+      ui::Window window;
+      new removeClass(window.get());
+      boxes.answerConfirm(true);
+      ui::click(window.get(), QStringLiteral("btn_remove"));
+      boxes.expectOne(QStringLiteral("Confirm"), QStringLiteral("Are you sure to remove?"));
+      EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "0");
+    });
+  }
+
+  TempWorkdir dir;
+};
+
+TEST_F(Totals, KeepTheFiguresOfTheLinesThroughEveryChange) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    change(seed, [](Changes &c) { c.post(120); });
+    expectAgreement("after postings");
+    change(seed + 10, [](Changes &c) { c.correct(60); });
+    expectAgreement("after corrections");
+    change(seed + 20, [](Changes &c) { c.remove(25); });
+    expectAgreement("after deletions");
+  }
+  in("older", [] { EXPECT_FALSE(hasTotals()); });
+  in("kept", [] {
+    EXPECT_GT(std::stoi(sqlValue("SELECT count(*) FROM gl_tran")), 200);
+    EXPECT_GT(std::stoi(sqlValue("SELECT sum(odd) FROM gl_totals_date")), 0)
+        << "some lines are left to the exact sum";
+  });
+
+  for (const char *f : {"kept", "older"})
+    removeEveryLine(f);
+  in("kept", [] { EXPECT_TRUE(keptTotals().empty()); });
+  expectAgreement("after the removal");
+  change(7, [](Changes &c) { c.post(40); });
+  expectAgreement("after postings that follow the removal");
+
+  // bookinit again: the older file gets its totals; the other keeps its own.
+  for (const char *f : {"kept", "older"}) {
+    in(f, [] {
+      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+      EXPECT_THROW(schema::initialise(db, "123"), SQLite::Exception) << "the chart is there";
+    });
+  }
+  in("older", [] {
+    ASSERT_TRUE(hasTotals());
+    EXPECT_EQ(keptTotals(), freshTotals());
+  });
+  Rows kept, older;
+  in("kept", [&] { kept = figures(); });
+  in("older", [&] { older = figures(); });
+  EXPECT_EQ(kept, older);
+  change(8, [](Changes &c) {
+    c.post(30);
+    c.correct(20);
+    c.remove(10);
+  });
+  in("older", [] { EXPECT_EQ(keptTotals(), freshTotals()); });
+}
+
+// Each amount text alone beside a plain line: the totals hold it in cents or leave it to the
+// exact sum, and the figures are the exact sums either way.
+TEST_F(Totals, AmountTextsTheyHoldAndThoseTheyLeaveToTheLines) {
+  const struct {
+    std::optional<std::string> amount;
+    bool held;
+    long long cents; // when held
+  } cases[] = {
+      {"12.5", true, 1250},
+      {"-42.75", true, -4275},
+      {"100", true, 10000},
+      {"12.50", true, 1250},
+      {"007.5", true, 750},
+      {"7.", true, 700},
+      {".5", true, 50},
+      {"-.5", true, -50},
+      {"-0", true, 0},
+      {"", true, 0},  // the database reads no number as 0
+      {"-", true, 0}, // likewise
+      {"1234567890123456", true, 123456789012345600},
+      {"0.004", false, 0},
+      {"1.005", false, 0},
+      {"12abc", false, 0}, // the database reads 12
+      {"abc", false, 0},
+      {"1e2", false, 0},
+      {"+5", false, 0},
+      {" 5", false, 0},
+      {"5 ", false, 0},
+      {"1.2.3", false, 0},
+      {"--1", false, 0},
+      {"5-", false, 0},
+      {"12345678901234567", false, 0}, // 17 characters: beyond the cents the totals add up
+      {std::nullopt, false, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.amount ? "\"" + *c.amount + "\"" : std::string("NULL"));
+    for (const char *f : {"kept", "older"}) {
+      in(f, [&] {
+        sqlExec("DELETE FROM gl_tran");
+        SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+        SQLite::Statement q(db, "INSERT INTO gl_tran (ac_id, ac_name, date, amount) VALUES"
+                                " ('1100', 'Cash on Hand', '20240305', ?),"
+                                " ('1100', 'Cash on Hand', '20240305', '10.0')");
+        if (c.amount)
+          q.bind(1, *c.amount);
+        q.exec();
+      });
+    }
+    in("kept", [&] {
+      EXPECT_EQ(
+          sqlRows("SELECT lines, cents, odd FROM gl_totals_day WHERE lines <> 0"),
+          (SqlRows{{"2", std::to_string(1000 + (c.held ? c.cents : 0)), c.held ? "0" : "1"}}));
+    });
+    expectAgreement("one awkward amount");
+  }
+  // A blob is no text the totals hold, nor a text with a NUL in it ("5", NUL, "ab2c.c"), which
+  // the database reads as 5.
+  for (const char *amount : {"x'31322e35'", "CAST(x'3500616232632e63' AS TEXT)"}) {
+    SCOPED_TRACE(amount);
+    for (const char *f : {"kept", "older"})
+      in(f, [&] {
+        sqlExec(std::string("DELETE FROM gl_tran; INSERT INTO gl_tran (ac_id, date, amount)"
+                            " VALUES ('1100', '20240305', ") +
+                amount + ")");
+      });
+    in("kept", [] { EXPECT_EQ(sqlValue("SELECT sum(odd) FROM gl_totals_date"), "1"); });
+    expectAgreement("a blob amount");
+  }
+}
+
+// The figures come from the totals, not from the lines: a hand-changed total shows in each, in
+// a whole month and in the month that today's date splits.
+TEST_F(Totals, TheReadersReadTheTotals) {
+  in("kept", [] {
+    sqlExec("INSERT INTO gl_tran (ac_id, ac_name, date, amount) VALUES"
+            " ('1100', 'Cash on Hand', '20240110', '500.0'),"
+            " ('3000', 'Owners Capital', '20240110', '-500.0'),"
+            " ('1100', 'Cash on Hand', '20240612', '20.0'),"
+            " ('4000', 'Sales Income', '20240612', '-20.0')");
+    const statements::Period midJune = statements::defaultPeriod(QDate(2024, 6, 15));
+    const auto cashInTrialBalance = [&] {
+      VectorSink tb;
+      statements::trialBalance(midJune, tb);
+      for (const auto &row : tb.texts())
+        if (row[0] == "1100")
+          return row[2];
+      return std::string("none");
+    };
+    const auto bf = [] {
+      VectorSink l;
+      ledger::accountLedger("1100", {"20240601", "20240628"}, l);
+      return l.texts().at(0).at(4);
+    };
+    const auto unbalanced = [] {
+      VectorSink out;
+      journal::unbalancedDates(out);
+      return out.texts();
+    };
+    ASSERT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [0.0]"));
+    ASSERT_EQ(bankrecon::bookBalance("1100", "20240228").text(), "500.0");
+    ASSERT_EQ(bf(), "500.0");
+    ASSERT_EQ(cashInTrialBalance(), "520.0");
+    ASSERT_TRUE(unbalanced().empty());
+
+    // 100.00 more in January and 10.00 more on 12 June under Cash on Hand, in the day rows and
+    // through their triggers in the month and date rows.
+    sqlExec("UPDATE gl_totals_day SET cents = cents + 10000 WHERE ac_id = '1100'"
+            " AND date = '20240110'; UPDATE gl_totals_day SET cents = cents + 1000"
+            " WHERE ac_id = '1100' AND date = '20240612'");
+    EXPECT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [110.0]"));
+    EXPECT_EQ(bankrecon::bookBalance("1100", "20240228").text(), "600.0");
+    EXPECT_EQ(bf(), "600.0");
+    EXPECT_EQ(cashInTrialBalance(), "630.0");
+    EXPECT_EQ(unbalanced(), (Rows{{"20240110", "100.0"}, {"20240612", "10.0"}}));
+  });
+}
+
+// With a trigger of someone else's on gl_tran the removal goes line by line, that trigger fires
+// for each, and the totals follow.
+TEST_F(Totals, ARemovalWithAnotherTriggerKeepsThemToo) {
+  in("kept", [] {
+    sqlExec("CREATE TABLE removed_log (id); CREATE TRIGGER log_removed AFTER DELETE ON gl_tran"
+            " BEGIN INSERT INTO removed_log VALUES (old.id); END");
+  });
+  change(5, [](Changes &c) { c.post(30); });
+  std::string lines;
+  in("kept", [&] { lines = sqlValue("SELECT count(*) FROM gl_tran"); });
+  for (const char *f : {"kept", "older"})
+    removeEveryLine(f);
+  in("kept", [&] {
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM removed_log"), lines);
+    EXPECT_TRUE(keptTotals().empty());
+  });
+  expectAgreement("after the removal");
+}
+
+} // namespace
+
+namespace {
+
+// Lines posted after the removal's list was read stay, and the totals follow each line deleted.
+TEST_F(Totals, ARemovalThatSparesNewerLinesKeepsThemExact) {
+  change(9, [](Changes &c) { c.post(60); });
+  for (const char *f : {"kept", "older"}) {
+    in(f, [] {
+      DialogRecorder boxes;
+      ui::Window window;
+      new removeClass(window.get()); // the list is read here
+      const std::string listedUpTo = sqlValue("SELECT max(id) FROM gl_tran");
+      Changes(31).post(20);
+      const std::string newer = sqlValue("SELECT count(*) FROM gl_tran WHERE id > " + listedUpTo);
+      ASSERT_NE(newer, "0");
+      boxes.answerConfirm(true);
+      ui::click(window.get(), QStringLiteral("btn_remove"));
+      boxes.expectOne(QStringLiteral("Confirm"), QStringLiteral("Are you sure to remove?"));
+      EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), newer);
+    });
+  }
+  expectAgreement("after a removal that spared the newer lines");
+}
+
+} // namespace
