@@ -272,10 +272,8 @@ void ledgerClass::showledger() {
   if (!period)
     return;
   const std::string code = db::utf8(var_ac_code->text());
-  op::run(window_, [&] {
-    TransactionTable->records()->fill(
-        [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); });
-  });
+  op::fill(window_, TransactionTable,
+           [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); });
 }
 
 void ledgerClass::filter() {

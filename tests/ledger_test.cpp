@@ -293,6 +293,31 @@ TEST_F(LedgerScreen, ClickingAnAccountShowsItsLedger) {
   dialogs.expectNone();
 }
 
+TEST_F(LedgerScreen, CancelDuringALongListKeepsTheGridAsItWas) {
+  sqlExec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000)"
+          " INSERT INTO gl_tran (ac_id, date, jr_no, description, amount)"
+          " SELECT '1200', '20240115', 'B' || i, 'bulk', '1.0' FROM k");
+  setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
+            QStringLiteral("03"));
+  ui::clickRow(picker(), accountRow(QStringLiteral("1100")));
+  const std::vector<QStringList> before = ledgerShown();
+  // The account's ledger, and the date filter over every account.
+  dialogs.cancelProgressAt(TickingSink::kEvery);
+  ui::clickRow(picker(), accountRow(QStringLiteral("1200")));
+  ASSERT_EQ(dialogs.take().size(), 1u) << "the progress alone";
+  EXPECT_EQ(ledgerShown(), before);
+  ui::type(w(), QStringLiteral("var_filter"), QStringLiteral("2024"));
+  dialogs.cancelProgressAt(TickingSink::kEvery);
+  ui::click(w(), QStringLiteral("btn_filter"));
+  const std::vector<Box> shown = dialogs.take();
+  ASSERT_EQ(shown.size(), 1u) << "no \"No record found\" after a Cancel";
+  EXPECT_EQ(shown[0].kind, "progress");
+  EXPECT_EQ(ledgerShown(), before);
+  // Without Cancel the same list comes.
+  ui::clickRow(picker(), accountRow(QStringLiteral("1200")));
+  EXPECT_GT(ledgerGrid()->records()->rowCount(), 5000);
+}
+
 TEST_F(LedgerScreen, IncompletePeriodFillsTheAccountAndKeepsTheGridSilently) {
   setPeriod(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("2024"),
             QStringLiteral("03"));

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "frame.h"
 #include "grid.h"
+#include "progress.h"
 
 #include <QApplication>
 
@@ -13,6 +14,9 @@
 namespace op {
 
 namespace {
+const QString kSearching = QStringLiteral("Searching the ledger");
+const QString kReading = QStringLiteral("Reading the ledger");
+
 /// The busy cursor for the life of the guard.
 class BusyCursor {
 public:
@@ -43,12 +47,51 @@ bool run(QWidget *window, const std::function<void()> &work) {
 
 bool fillOrNone(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query) {
   RecordTable rows;
-  if (!run(window, [&] { query(rows); }))
+  bool cancelled = false;
+  if (!run(window, [&] { cancelled = !progress::fill(window, kSearching, 0, rows, query); }) ||
+      cancelled)
     return false;
   if (rows.rowCount() == 0) {
     dialogs::error(window, dialogs::kNoRecord);
     return false;
   }
+  grid->records()->replace(std::move(rows));
+  return true;
+}
+
+bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query) {
+  /// Notes whether the query has begun to write: emptied its sink or added a row.
+  class Begun final : public RowSink {
+  public:
+    explicit Begun(RowSink &inner) : inner_(inner) {}
+    void clear() override {
+      begun = true;
+      inner_.clear();
+    }
+    using RowSink::addRow;
+    void addRow(std::span<const Cell> cells) override {
+      begun = true;
+      inner_.addRow(cells);
+    }
+    bool begun = false;
+
+  private:
+    RowSink &inner_;
+  };
+  RecordTable rows;
+  Begun written(rows);
+  bool cancelled = false;
+  const bool done = run(window, [&] {
+    try {
+      cancelled = !progress::fill(window, kReading, 0, written, query);
+    } catch (...) {
+      if (written.begun)
+        grid->records()->replace(std::move(rows));
+      throw;
+    }
+  });
+  if (!done || cancelled)
+    return false;
   grid->records()->replace(std::move(rows));
   return true;
 }

@@ -25,8 +25,16 @@ std::optional<QString> attempt(const std::function<void()> &work);
 
 /// A search or filter into `grid`: runs `query`, which writes every matching row, as run() does.
 /// When it found none, "No record found" in an error box and false; the grid keeps what it
-/// showed then, and after a failure.
+/// showed then, and after a failure. A long search shows its progress (progress::fill); its
+/// Cancel leaves the grid as it was and shows nothing more; false then.
 bool fillOrNone(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query);
+
+/// A list or computation into `grid`, as run() runs it and with its progress shown when it takes
+/// long: the rows replace the grid's once `query` is done. `query` empties its sink before it
+/// writes (a computation once its first read has succeeded): after a failure the grid shows the
+/// rows written since, or keeps what it showed when the failure came first. Cancel leaves the
+/// grid as it was. False after a failure or a Cancel.
+bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query);
 
 namespace detail {
 QWidget *open(QWidget *owner, const std::function<QObject *(QWidget *)> &build);

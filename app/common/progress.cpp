@@ -6,7 +6,7 @@
 
 namespace progress {
 
-bool fill(QWidget *parent, const QString &label, std::int64_t total, RecordTable &rows,
+bool fill(QWidget *parent, const QString &label, std::int64_t total, RowSink &rows,
           const std::function<void(RowSink &)> &query) {
   const std::unique_ptr<dialogs::Progress> shown = dialogs::progress(parent, label, total);
   TickingSink sink(rows, [&](std::int64_t done) {

@@ -16,7 +16,7 @@ namespace progress {
 /// expected, or 0 when not known (the dialog then counts the rows read). Returns false when the
 /// user pressed Cancel: `rows` then holds a part the caller should drop. A failure of the query
 /// is rethrown with the rows read before it in `rows`.
-bool fill(QWidget *parent, const QString &label, std::int64_t total, RecordTable &rows,
+bool fill(QWidget *parent, const QString &label, std::int64_t total, RowSink &rows,
           const std::function<void(RowSink &)> &query);
 
 } // namespace progress
