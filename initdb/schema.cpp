@@ -363,9 +363,10 @@ void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded)
 } // namespace
 
 void initialise(SQLite::Database &db, std::string_view initialPassword) {
-  // A file made before the totals gets them here, since a re-run stops at the chart.
+  // A file made before the indexes or the totals gets them here, since a re-run stops at the
+  // chart.
   if (db.execAndGet(sql::glTranExists).getInt() != 0)
-    createTotals(db);
+    createGlTranIndexes(db, true);
   steps(db, initialPassword, true);
 }
 

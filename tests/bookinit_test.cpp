@@ -228,9 +228,9 @@ TEST(Bookinit, RerunOnAnEmptiedChartSeedsItAgainAndRestoresOnlyMissingUsers) {
   EXPECT_TRUE(password::verify("456", sqlValue("SELECT pass FROM user WHERE uid = 101")));
 }
 
-// A file made before the totals gets them from a re-run, filled from its lines, and the run
-// otherwise ends as any re-run does.
-TEST(Bookinit, ARerunGivesAnOlderFileItsTotals) {
+// A file made before the indexes and the totals gets them from a re-run, the totals filled from
+// its lines, and the run otherwise ends as any re-run does.
+TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   TempWorkdir dir(TempWorkdir::Db::None);
   ASSERT_EQ(bookinit().exitCode, 0);
   EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
@@ -240,6 +240,8 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsTotals) {
   sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"
           " DROP TRIGGER gl_tran_totals_update; DROP TABLE gl_totals_day;"
           " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date;"
+          " DROP INDEX gl_tran_date_amount; DROP INDEX gl_tran_ac_date_amount;"
+          " DROP INDEX gl_tran_ac_uncleared;"
           " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"
           " ('3000', '20240105', '-500.0'), ('1100', '20240210', '0.125'), ('4000', NULL, '-7')");
   const SqlRows before = everything();
@@ -248,6 +250,10 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsTotals) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(r.err.contains(QLatin1String(kUniqueness))) << r.err.toStdString();
   EXPECT_EQ(everything(), before);
+  EXPECT_EQ(
+      sqlRows("SELECT name FROM sqlite_master WHERE type = 'index'"
+              " AND name LIKE 'gl_tran_%' ORDER BY name"),
+      (SqlRows{{"gl_tran_ac_date_amount"}, {"gl_tran_ac_uncleared"}, {"gl_tran_date_amount"}}));
   EXPECT_EQ(sqlRows("SELECT ac_id, dated, month, lines, cents, odd FROM gl_totals_month"
                     " ORDER BY ac_id, dated, month"),
             (SqlRows{{"1100", "1", "202401", "1", "50000", "0"},
