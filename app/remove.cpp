@@ -103,7 +103,7 @@ void removeListedLines(std::optional<long long> largestListed) {
     // own triggers are left out of this one delete and the totals emptied with it. A trigger of
     // anyone else's on gl_tran still fires for each line, and the totals then follow line by line.
     const bool ownTriggersOnly = totals::onlyOwnTriggers(conn);
-    const bool keptTotals = totals::present(conn);
+    const bool keptTotals = totals::kept(conn);
     if (ownTriggersOnly)
       totals::suspendTriggers(conn);
     conn.exec(sql::removeEvery);

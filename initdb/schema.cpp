@@ -70,18 +70,26 @@ constexpr const char *createTotalsDate =
     "CREATE TABLE gl_totals_date (dated INTEGER NOT NULL, date TEXT NOT NULL,"
     " lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (dated, date))"
     " WITHOUT ROWID";
+// One row when the totals may no longer match the lines: the readers then sum the lines, and
+// the next run of bookinit fills the totals afresh.
+constexpr const char *createTotalsStale =
+    "CREATE TABLE gl_totals_stale (stale INTEGER PRIMARY KEY)";
 constexpr const char *dropTotals =
     "DROP TRIGGER IF EXISTS gl_tran_totals_insert; DROP TRIGGER IF EXISTS gl_tran_totals_delete;"
-    " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TABLE IF EXISTS gl_totals_day;"
-    " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date";
+    " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TRIGGER IF EXISTS gl_tran_totals_replace;"
+    " DROP TRIGGER IF EXISTS gl_tran_totals_renumber; DROP TABLE IF EXISTS gl_totals_day;"
+    " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date;"
+    " DROP TABLE IF EXISTS gl_totals_stale";
 // Every object of the totals: their tables, every trigger on them, and the triggers on gl_tran
 // that bear the totals' names.
 constexpr const char *totalsObjects =
     "SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
-    " 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger' AND tbl_name IN"
-    " ('gl_totals_day', 'gl_totals_month', 'gl_totals_date')) OR (type = 'trigger'"
-    " AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete',"
-    " 'gl_tran_totals_update'))";
+    " 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale')) OR (type = 'trigger' AND tbl_name"
+    " IN ('gl_totals_day', 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale'))"
+    " OR (type = 'trigger' AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert',"
+    " 'gl_tran_totals_delete', 'gl_tran_totals_update', 'gl_tran_totals_replace',"
+    " 'gl_tran_totals_renumber'))";
+constexpr const char *totalsFresh = "SELECT NOT EXISTS (SELECT 1 FROM gl_totals_stale)";
 
 // The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
 // minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
@@ -140,6 +148,18 @@ constexpr const char *totalsUpdateTrigger =
     "CREATE TRIGGER gl_tran_totals_update AFTER UPDATE OF ac_id, date, amount ON gl_tran"
     " WHEN old.ac_id IS NOT new.ac_id OR old.date IS NOT new.date"
     " OR old.amount IS NOT new.amount BEGIN @TAKE @ADD END";
+// A line written over another of its id (another program's INSERT OR REPLACE, or UPDATE OR
+// REPLACE of the id) deletes that other line without its delete trigger, unless that program
+// turned recursive triggers on, and the totals would go on counting it. These mark the totals
+// stale instead. (The program's own postings take a new id, which is -1 here and never found.)
+constexpr const char *totalsReplaceTrigger =
+    "CREATE TRIGGER gl_tran_totals_replace BEFORE INSERT ON gl_tran"
+    " WHEN EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
+    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
+constexpr const char *totalsRenumberTrigger =
+    "CREATE TRIGGER gl_tran_totals_renumber BEFORE UPDATE OF id ON gl_tran"
+    " WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
+    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
 // A day row's month and date rows exist once it does.
 constexpr const char *dayInsertTrigger =
     "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN"
@@ -198,15 +218,18 @@ const std::vector<std::pair<std::string, std::string>> &totalsLayout() {
       {"gl_totals_day", sql::createTotalsDay},
       {"gl_totals_month", sql::createTotalsMonth},
       {"gl_totals_date", sql::createTotalsDate},
+      {"gl_totals_stale", sql::createTotalsStale},
       {"gl_tran_totals_insert", lineTrigger(sql::totalsInsertTrigger)},
       {"gl_tran_totals_delete", lineTrigger(sql::totalsDeleteTrigger)},
       {"gl_tran_totals_update", lineTrigger(sql::totalsUpdateTrigger)},
+      {"gl_tran_totals_replace", sql::totalsReplaceTrigger},
+      {"gl_tran_totals_renumber", sql::totalsRenumberTrigger},
       {"gl_totals_day_insert", sql::dayInsertTrigger},
       {"gl_totals_day_update", sql::dayUpdateTrigger},
   };
   return layout;
 }
-constexpr std::size_t kTotalsTables = 3;
+constexpr std::size_t kTotalsTables = 4;
 
 bool totalsUpToDate(SQLite::Database &db) {
   std::map<std::string, std::string> found;
@@ -214,7 +237,8 @@ bool totalsUpToDate(SQLite::Database &db) {
   while (q.executeStep())
     found[q.getColumn(0).getString()] = q.getColumn(1).getString();
   const auto &layout = totalsLayout();
-  return found == std::map<std::string, std::string>(layout.begin(), layout.end());
+  return found == std::map<std::string, std::string>(layout.begin(), layout.end()) &&
+         db.execAndGet(sql::totalsFresh).getInt() != 0;
 }
 
 void fillTotals(SQLite::Database &db) {

@@ -33,10 +33,11 @@ void createGlTran(SQLite::Database &db);
 
 /// The totals of gl_tran kept in the file: gl_totals_month (per account and month),
 /// gl_totals_day (per account and date) and gl_totals_date (per date over all accounts), and
-/// the three triggers on gl_tran that keep them on every INSERT, UPDATE and DELETE, by this
-/// program or any other client. Does nothing when they are all there as this version makes
-/// them, or when gl_tran lacks ac_id, date or amount; otherwise, in one transaction, (re)creates
-/// them and fills them from the lines. Throws SQLite::Exception.
+/// the triggers on gl_tran that keep them on every INSERT, UPDATE and DELETE, by this program or
+/// any other client, or mark them stale (gl_totals_stale) when a line is written over another.
+/// Does nothing when they are all there as this version makes them and not stale, or when
+/// gl_tran lacks ac_id, date or amount; otherwise, in one transaction, (re)creates them and
+/// fills them from the lines. Throws SQLite::Exception.
 void createTotals(SQLite::Database &db);
 /// Takes the totals and their triggers away again, as in a file made before them (for the
 /// benchmarks' generator and the tests). Throws SQLite::Exception.

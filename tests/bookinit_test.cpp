@@ -235,11 +235,12 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   ASSERT_EQ(bookinit().exitCode, 0);
   EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                      " AND name LIKE 'gl_totals_%'"),
-            "3");
+            "4");
   EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
   sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"
-          " DROP TRIGGER gl_tran_totals_update; DROP TABLE gl_totals_day;"
-          " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date;"
+          " DROP TRIGGER gl_tran_totals_update; DROP TRIGGER gl_tran_totals_replace;"
+          " DROP TRIGGER gl_tran_totals_renumber; DROP TABLE gl_totals_day;"
+          " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date; DROP TABLE gl_totals_stale;"
           " DROP INDEX gl_tran_date_amount; DROP INDEX gl_tran_ac_date_amount;"
           " DROP INDEX gl_tran_ac_uncleared;"
           " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"

@@ -330,16 +330,29 @@ protected:
   /// The totals are what a fresh fill gives, and every figure is the same as over the lines.
   void expectAgreement(const char *when) {
     SCOPED_TRACE(when);
-    Rows kept, older;
     in("kept", [&] {
       ASSERT_TRUE(hasTotals());
       EXPECT_EQ(keptTotals(), freshTotals());
-      kept = figures();
     });
+    expectSameFigures();
+  }
+
+  /// Every figure of the file with the totals is the same as that of the file without them.
+  static void expectSameFigures() {
+    Rows kept, older;
+    in("kept", [&] { kept = figures(); });
     in("older", [&] { older = figures(); });
     ASSERT_EQ(kept.size(), older.size());
     for (std::size_t r = 0; r < kept.size(); ++r)
       EXPECT_EQ(kept[r], older[r]) << "row " << r;
+  }
+
+  /// bookinit's re-run, which stops at the chart.
+  static void rerunBookinit(const char *folder) {
+    in(folder, [] {
+      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+      EXPECT_THROW(schema::initialise(db, "123"), SQLite::Exception) << "the chart is there";
+    });
   }
 
   void removeEveryLine(const char *folder) {
@@ -382,12 +395,8 @@ TEST_F(Totals, KeepTheFiguresOfTheLinesThroughEveryChange) {
   expectAgreement("after postings that follow the removal");
 
   // bookinit again: the older file gets its totals; the other keeps its own.
-  for (const char *f : {"kept", "older"}) {
-    in(f, [] {
-      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
-      EXPECT_THROW(schema::initialise(db, "123"), SQLite::Exception) << "the chart is there";
-    });
-  }
+  for (const char *f : {"kept", "older"})
+    rerunBookinit(f);
   in("older", [] {
     ASSERT_TRUE(hasTotals());
     EXPECT_EQ(keptTotals(), freshTotals());
@@ -563,6 +572,69 @@ TEST_F(Totals, ARemovalThatSparesNewerLinesKeepsThemExact) {
     });
   }
   expectAgreement("after a removal that spared the newer lines");
+}
+
+// Another program's write of a line over another of its id deletes that line without its
+// delete trigger. The totals are then marked stale and the figures come from the lines, until a
+// re-run of bookinit fills the totals afresh or a removal of every line empties them.
+TEST_F(Totals, ALineWrittenOverAnotherMarksThemStale) {
+  change(11, [](Changes &c) { c.post(40); });
+  for (const char *overwrite : {"INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount)"
+                                " SELECT min(id), '4000', '20240612', '-77.25' FROM gl_tran",
+                                "REPLACE INTO gl_tran (id, ac_id, date, amount)"
+                                " SELECT max(id), '9999', '20240301', '12.5' FROM gl_tran",
+                                "UPDATE OR REPLACE gl_tran SET id = (SELECT min(id) FROM gl_tran)"
+                                " WHERE id = (SELECT max(id) FROM gl_tran)",
+                                "INSERT OR IGNORE INTO gl_tran (id, ac_id, date, amount)"
+                                " SELECT min(id), '4000', '20240612', '-1' FROM gl_tran"}) {
+    SCOPED_TRACE(overwrite);
+    for (const char *f : {"kept", "older"})
+      in(f, [&] { sqlExec(overwrite); });
+    in("kept", [] { EXPECT_FALSE(hasTotals()); });
+    expectSameFigures();
+    rerunBookinit("kept");
+    expectAgreement("after bookinit");
+  }
+
+  // A plain insert over a line fails, and its mark goes with it.
+  in("kept", [] {
+    EXPECT_THROW(sqlExec("INSERT INTO gl_tran (id, amount) SELECT min(id), '1' FROM gl_tran"),
+                 std::exception);
+    EXPECT_TRUE(hasTotals());
+  });
+
+  for (const char *f : {"kept", "older"})
+    in(f, [] {
+      sqlExec("INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount)"
+              " SELECT min(id), '1100', '20240110', '5.0' FROM gl_tran");
+    });
+  for (const char *f : {"kept", "older"})
+    removeEveryLine(f);
+  in("kept", [] { EXPECT_TRUE(keptTotals().empty()); });
+  expectAgreement("after the removal");
+  change(12, [](Changes &c) { c.post(20); });
+  expectAgreement("after postings that follow the removal");
+}
+
+// A file whose totals an earlier version made has no stale mark; its totals are read as they
+// are, and a re-run of bookinit gives it the mark.
+TEST_F(Totals, TotalsWithoutTheStaleMarkAreReadAndBroughtUpToDate) {
+  in("kept", [] {
+    sqlExec("DROP TRIGGER gl_tran_totals_replace; DROP TRIGGER gl_tran_totals_renumber;"
+            " DROP TABLE gl_totals_stale");
+  });
+  change(13, [](Changes &c) {
+    c.post(30);
+    c.correct(10);
+  });
+  expectAgreement("without the mark");
+  rerunBookinit("kept");
+  in("kept", [] {
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('gl_totals_stale',"
+                       " 'gl_tran_totals_replace', 'gl_tran_totals_renumber')"),
+              "3");
+  });
+  expectAgreement("with the mark");
 }
 
 } // namespace

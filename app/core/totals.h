@@ -14,9 +14,13 @@
 /// figures are summed from the lines as before.
 namespace totals {
 
-/// True when the file holds the three tables and the five triggers that keep them. Without a
-/// trigger the totals may be stale, and are not read. Throws SQLite::Exception.
+/// True when the file holds the three tables and the five triggers that keep them, and the
+/// totals are not marked stale (a line written over another by another program). Without a
+/// trigger the totals may be stale too, and are not read. Throws SQLite::Exception.
 bool present(SQLite::Database &conn);
+/// True when the tables and the five triggers are there, whether stale or not. Throws
+/// SQLite::Exception.
+bool kept(SQLite::Database &conn);
 
 /// A part of the ledger as the totals hold it: its lines and the exact sum of their amounts. Not
 /// `exact` when some of them hold an amount that the totals only count (none, more than two
@@ -48,7 +52,8 @@ bool onlyOwnTriggers(SQLite::Database &conn);
 /// Leaves the triggers out of the statements `conn` prepares from now on, so that a delete of
 /// every line can free the table's pages at once. Throws SQLite::Exception.
 void suspendTriggers(SQLite::Database &conn);
-/// Empties the totals, as an empty gl_tran has them. Throws SQLite::Exception.
+/// Empties the totals, as an empty gl_tran has them, and takes a stale mark away. Throws
+/// SQLite::Exception.
 void clear(SQLite::Database &conn);
 
 } // namespace totals
