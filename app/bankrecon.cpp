@@ -8,12 +8,15 @@
 #include "grid.h"
 #include "numbers.h"
 #include "op.h"
+#include "safefile.h"
 #include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -437,14 +440,17 @@ void bankreconClass::save_file() {
     status_label->setText(QStringLiteral("Save operation cancelled"));
     return;
   }
-  // The statement ends with the text area's own closing line end. Written to a temporary file
-  // and renamed, so a failed write leaves an earlier statement of that name as it was.
+  // The statement ends with the text area's own closing line end. Written to a temporary file,
+  // flushed and renamed, so a failed write leaves an earlier statement of that name as it was;
+  // the folder is flushed after the rename, so a saved statement outlasts a power cut.
   const QByteArray text = (txt_bill_area->toPlainText() + QLatin1Char('\n')).toUtf8();
   if (!op::run(window_, [&] {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) < 0 ||
             !file.commit())
           throw std::runtime_error(db::utf8(file.errorString()));
+        safefile::flushFolderOf(
+            QFile::encodeName(QFileInfo(path).canonicalFilePath()).toStdString());
       }))
     return;
   status_label->setText(dialogs::kFileSaved + path);

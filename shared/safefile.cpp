@@ -40,16 +40,6 @@ std::string folderOf(const std::string &file) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-/// A power cut after the rename could otherwise lose the folder's new entry. The file is in
-/// place by now, so a folder that cannot be flushed (some file systems refuse) is no failure.
-void flushFolder(const std::string &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 /// Moves `from` to `to` only while nothing has the name `to`.
 void renameToFreeName(const std::string &from, const std::string &to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -68,6 +58,14 @@ void renameToFreeName(const std::string &from, const std::string &to) {
 }
 
 } // namespace
+
+void flushFolderOf(const std::string &file) {
+  const int fd = ::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 PendingFile::PendingFile(const std::string &target, Mode mode) : final_(destination(target)) {
   const fs::path name = fs::path(final_).filename();
@@ -127,7 +125,8 @@ void PendingFile::commit(Replace replace) {
     }
   }
   committed_ = true;
-  flushFolder(folderOf(final_));
+  // A power cut after the rename could otherwise lose the folder's new entry.
+  flushFolderOf(final_);
 }
 
 } // namespace safefile

@@ -26,6 +26,11 @@ struct Taken : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Flushes the folder that holds `file` to the disk, so that a file just renamed into it keeps
+/// its new name after a power cut. A folder that cannot be flushed (some file systems refuse) is
+/// passed over: the file is in place by then.
+void flushFolderOf(const std::string &file);
+
 class PendingFile {
 public:
   /// Creates a new, empty temporary file in the folder of `target`. A symbolic link `target`
