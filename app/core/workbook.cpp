@@ -4,6 +4,7 @@
 #include "safefile.h"
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <locale.h>
 #include <memory>
 #include <optional>
@@ -56,6 +58,30 @@ bool writerKeeps(double v) {
   double back = 0;
   std::from_chars(buf, res.ptr, back);
   return back == v;
+}
+
+/// The significant digits of a number text, without sign, point, exponent or the zeros around
+/// them: "-99.59999999999999" gives "9959999999999999", "1E+22" gives "1".
+std::string significand(std::string_view text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c == 'e' || c == 'E')
+      break;
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
+      digits += c;
+  }
+  while (!digits.empty() && digits.back() == '0')
+    digits.pop_back();
+  return digits;
+}
+
+/// True when the writer's 16 digits of `v` (it prints "%.16G") differ from the digits of its
+/// number text `text`, as -99.59999999999999 does from -99.6.
+bool writerAddsNoise(double v, std::string_view text) {
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
+  return significand(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf))) !=
+         significand(text);
 }
 
 /// `value` as the writer's terminated string. A NUL would end the text there, so it is written
@@ -128,6 +154,152 @@ std::string cutShortPart(const std::string &path) {
   return bad;
 }
 
+constexpr const char *kSheetPart = "xl/worksheets/sheet1.xml";
+
+/// Copies the sheet's XML from `read` to `write`, each number value ("<v>...</v>"; the sheet has
+/// no formulas and its texts are inline, so only number cells hold one) spelt as its number
+/// text. Every value is one that the writer's digits carry unchanged (numberCell), so reading
+/// them gives the number written.
+class NumberRespeller {
+public:
+  explicit NumberRespeller(std::function<void(std::string_view)> write)
+      : write_(std::move(write)) {}
+
+  void feed(std::string_view chunk) {
+    static constexpr std::string_view open = "<v>", close = "</v>";
+    pending_.append(chunk);
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = pending_.find(open, from);
+      if (at == std::string::npos) {
+        // Keep what could be the start of an opening tag cut by the chunk's end.
+        const std::size_t keep = std::min(pending_.size() - from, open.size() - 1);
+        put(std::string_view(pending_).substr(from, pending_.size() - from - keep));
+        pending_.erase(0, pending_.size() - keep);
+        return;
+      }
+      const std::size_t end = pending_.find(close, at + open.size());
+      if (end == std::string::npos) {
+        put(std::string_view(pending_).substr(from, at - from));
+        pending_.erase(0, at);
+        return;
+      }
+      put(std::string_view(pending_).substr(from, at + open.size() - from));
+      const std::string_view value =
+          std::string_view(pending_).substr(at + open.size(), end - at - open.size());
+      double v = 0;
+      const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
+      if (res.ec == std::errc() && res.ptr == value.data() + value.size())
+        put(numbers::numberText(v));
+      else
+        put(value);
+      from = end;
+    }
+  }
+
+  void finish() {
+    put(pending_);
+    pending_.clear();
+    write_(out_);
+    out_.clear();
+  }
+
+private:
+  // Many short pieces go out as one write.
+  void put(std::string_view piece) {
+    out_.append(piece);
+    if (out_.size() >= (1U << 16)) {
+      write_(out_);
+      out_.clear();
+    }
+  }
+
+  std::function<void(std::string_view)> write_;
+  std::string pending_;
+  std::string out_;
+};
+
+/// Writes the workbook `from` again as `to`, every part copied as it is stored except the
+/// sheet, whose number values are spelt as their number texts (NumberRespeller). `progress` is
+/// called with the share of the sheet read, from 0 to 1.
+void respellNumbers(const std::string &from, const std::string &to,
+                    const std::function<void(double)> &progress) {
+  struct Files {
+    unzFile in = nullptr;
+    zipFile out = nullptr;
+    ~Files() {
+      if (in)
+        unzClose(in);
+      if (out)
+        zipClose(out, nullptr);
+    }
+  } f;
+  const auto fail = [&to](const std::string &what) {
+    throw std::runtime_error("cannot write " + to + ": " + what);
+  };
+  f.in = unzOpen64(from.c_str());
+  if (!f.in)
+    fail("the workbook just written cannot be read back");
+  f.out = zipOpen64(to.c_str(), APPEND_STATUS_CREATE);
+  if (!f.out)
+    fail(std::strerror(errno));
+  std::vector<char> buffer(1 << 16);
+  for (int r = unzGoToFirstFile(f.in); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(f.in)) {
+    if (r != UNZ_OK)
+      fail("the workbook just written is damaged");
+    unz_file_info64 info{};
+    char name[512];
+    if (unzGetCurrentFileInfo64(f.in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      fail("the workbook just written is damaged");
+    zip_fileinfo zi{};
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    zi.external_fa = info.external_fa;
+    const bool sheet = std::string_view(name) == kSheetPart;
+    // A part that may outgrow 4 GiB as it is respelt gets the 64-bit sizes.
+    const int zip64 = info.uncompressed_size >= 0xC0000000U ? 1 : 0;
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(f.in, &method, &level, sheet ? 0 : 1) != UNZ_OK)
+      fail("the workbook just written is damaged");
+    if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr,
+                                sheet ? Z_DEFLATED : method, sheet ? Z_BEST_SPEED : level,
+                                sheet ? 0 : 1, zip64) != ZIP_OK)
+      fail(std::strerror(errno));
+    const auto write = [&](std::string_view bytes) {
+      if (!bytes.empty() &&
+          zipWriteInFileInZip(f.out, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
+        fail(std::strerror(errno));
+    };
+    NumberRespeller respell(write);
+    std::uint64_t read = 0;
+    int n = 0;
+    while ((n = unzReadCurrentFile(f.in, buffer.data(), static_cast<unsigned>(buffer.size()))) >
+           0) {
+      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+      if (sheet) {
+        respell.feed(chunk);
+        read += static_cast<std::uint64_t>(n);
+        if (progress && info.uncompressed_size)
+          progress(double(read) / double(info.uncompressed_size));
+      } else {
+        write(chunk);
+      }
+    }
+    if (n < 0 || unzCloseCurrentFile(f.in) != UNZ_OK)
+      fail("the workbook just written is damaged");
+    if (sheet)
+      respell.finish();
+    const int closed = sheet ? zipCloseFileInZip(f.out)
+                             : zipCloseFileInZipRaw64(f.out, info.uncompressed_size, info.crc);
+    if (closed != ZIP_OK)
+      fail(std::strerror(errno));
+  }
+  const int closed = zipClose(f.out, nullptr);
+  f.out = nullptr;
+  if (closed != ZIP_OK)
+    fail(std::strerror(errno));
+}
+
 } // namespace
 
 std::optional<double> numberCell(std::string_view text) {
@@ -142,10 +314,10 @@ std::optional<double> numberCell(std::string_view text) {
 }
 
 std::int64_t workSteps(const RecordTable &rows) {
-  return 2 * static_cast<std::int64_t>(rows.rowCount());
+  return 3 * static_cast<std::int64_t>(rows.rowCount());
 }
 
-void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &columns,
+void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
                    const std::string &path, const Tick &tick) {
   if (rows.rowCount() + 1 > LXW_ROW_MAX)
     throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_ROW_MAX - 1) +
@@ -156,6 +328,7 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
 
   // The workbook is written beside the chosen file and takes its name only once it is whole, so
   // that a failure leaves an earlier file of that name as it was.
+  // The writer's own file is written again beside it when a number's digits need respelling.
   safefile::PendingFile file(path, safefile::Mode::LikeTarget);
   CNumericLocale numeric;
   lxw_workbook_options options{};
@@ -169,24 +342,28 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
                              " (is the temporary folder writable?)");
 
   std::string text; // the writer wants terminated strings
+  bool noisy = false;
   auto put = [&](lxw_row_t r, std::size_t c, std::string_view value) {
     if (value.empty())
       return;
     const auto col = static_cast<lxw_col_t>(c);
     lxw_error err;
-    if (const std::optional<double> number = numberCell(value)) {
+    const std::optional<double> number =
+        columns[c].figures ? numberCell(value) : std::optional<double>();
+    if (number) {
+      noisy = noisy || writerAddsNoise(*number, value);
       err = worksheet_write_number(sheet, r, col, *number, nullptr);
     } else {
       terminated(value, text);
       err = worksheet_write_string(sheet, r, col, text.c_str(), nullptr);
     }
     if (err != LXW_NO_ERROR)
-      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " + columns[c] + ": " +
+      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " + columns[c].id + ": " +
                                lxw_strerror(err));
   };
 
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    text = columns[c];
+    text = columns[c].id;
     const lxw_error err =
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
     if (err != LXW_NO_ERROR)
@@ -221,12 +398,21 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
                : std::string(lxw_strerror(err))));
   }
   stillWanted(2 * rowCount);
-  const std::string cut = cutShortPart(file.path());
+  std::optional<safefile::PendingFile> respelt;
+  if (noisy) {
+    respelt.emplace(path, safefile::Mode::LikeTarget);
+    respellNumbers(file.path(), respelt->path(), [&](double share) {
+      stillWanted(2 * rowCount + static_cast<std::int64_t>(share * double(rowCount)));
+    });
+  }
+  safefile::PendingFile &done = respelt ? *respelt : file;
+  stillWanted(3 * rowCount);
+  const std::string cut = cutShortPart(done.path());
   if (!cut.empty())
     throw std::runtime_error("cannot write " + path + ": its part " + cut +
                              " came out cut short, because the writer's temporary files could "
                              "not be written in full (a full disk or a file size limit)");
-  file.commit();
+  done.commit();
 }
 
 } // namespace exporter

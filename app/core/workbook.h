@@ -16,19 +16,27 @@ namespace exporter {
 /// text.
 std::optional<double> numberCell(std::string_view text);
 
-/// Writes the column identifiers `columns` as row 1 and the rows below, one worksheet, no
-/// styles, in constant memory; cells beyond the identifiers are left out. Values follow
-/// numberCell(); NULL, empty and missing cells stay empty; a NUL in a text is written as
-/// "_x0000_", the sheet's escape for it. The workbook is written to a temporary file beside
-/// `path` and renamed to it once whole and on the disk; a symbolic link `path` is followed and its
-/// destination replaced, keeping that file's permissions. Throws std::runtime_error with the
-/// reason when the file cannot be written, when a text exceeds a cell's 32767 characters, or when
-/// there are more rows than a worksheet holds; `path` then keeps what it held and no temporary
-/// file is left.
+/// A column of the workbook: its identifier, and whether it holds figures (amounts, balances),
+/// whose number texts are written as numbers. Every other column is written as the texts shown.
+struct Column {
+  std::string id;
+  bool figures = false;
+};
+
+/// Writes the column identifiers of `columns` as row 1 and the rows below, one worksheet, no
+/// styles, in constant memory; cells beyond the identifiers are left out. The values of a
+/// figures column follow numberCell(), a number cell holding the digits of its number text
+/// (-99.6, not the writer's -99.59999999999999); all other values are text. NULL, empty and
+/// missing cells stay empty; a NUL in a text is written as "_x0000_", the sheet's escape for it.
+/// The workbook is written to a temporary file beside `path` and renamed to it once whole and on
+/// the disk; a symbolic link `path` is followed and its destination replaced, keeping that file's
+/// permissions. Throws std::runtime_error with the reason when the file cannot be written, when a
+/// text exceeds a cell's 32767 characters, or when there are more rows than a worksheet holds;
+/// `path` then keeps what it held and no temporary file is left.
 /// `tick`, when given, is called with the work done out of workSteps(rows): a step per row
-/// written, then as many for packing the file; when it returns false the writing stops with
-/// Cancelled, and `path` keeps what it held.
-void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &columns,
+/// written, then as many for packing the file and as many again for its number texts; when it
+/// returns false the writing stops with Cancelled, and `path` keeps what it held.
+void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
                    const std::string &path, const Tick &tick = {});
 /// The steps of writeWorkbook's work for `rows`.
 std::int64_t workSteps(const RecordTable &rows);
