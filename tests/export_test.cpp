@@ -139,7 +139,7 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
       {"s:   Sub-Total", "", "n:-12.5"},
       {},
       {"s:20240301", "s:100", "n:1e+22", "s: 1.0"},
-      // 17 significant digits would not survive the writer's 16, so that value stays text.
+      // A value that needs 17 significant digits would look like another number, so it stays text.
       {"s:-0.0", "s:0.30000000000000004", "n:770.0", "s:12.50"},
       {"s:only"},
       {"s:1.0", "s:12.5", "n:-99.6", "s:100.0"},
@@ -173,7 +173,7 @@ std::vector<std::string> storedNumbers(const QString &path) {
 }
 
 TEST_F(ExportTest, NumberCellsHoldTheDigitsShown) {
-  // The writer's own 16 digits would store -99.6 as -99.59999999999999.
+  // A print of 16 significant digits would store -99.6 as -99.59999999999999.
   const std::vector<std::string> shown{
       "-99.6", "0.1",     "1500.75",          "100.0",
       "1e+22", "-706.36", "9999999999999.99", "0.30000000000000004"};
@@ -184,7 +184,7 @@ TEST_F(ExportTest, NumberCellsHoldTheDigitsShown) {
   // 0.30000000000000004 needs 17 digits and stays text.
   EXPECT_EQ(storedNumbers(path), std::vector<std::string>(shown.begin(), shown.end() - 1));
 
-  // Enough rows for the sheet to be read in many pieces, values cut at their ends included.
+  // Enough rows for the sheet to be written in many pieces.
   std::vector<std::string> many;
   RecordTable rows;
   for (int i = 0; i < 30000; ++i) {
@@ -278,7 +278,7 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   EXPECT_STREQ(probe, "12,5") << "the locale under test is not a decimal-comma one";
 
   addRow(model, {"x", "y", "12.5"});
-  addRow(model, {"x", "y", "-99.6"}); // respelt from the writer's 16 digits
+  addRow(model, {"x", "y", "-99.6"}); // 16 digits would give -99.59999999999999
   const QString path = dir.file(QStringLiteral("komma.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
@@ -454,12 +454,19 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
          disk->fill();
          return true;
        }},
-      // The writer's scratch file of the sheet is cut short at the limit; the workbook is read
-      // back before it takes the name.
-      {"a file size limit", dir.file(QStringLiteral("quota.xlsx")), "came out cut short", always,
+      // The rows are written with checked writes, so the limit is met with its own reason.
+      {"a file size limit", dir.file(QStringLiteral("quota.xlsx")), "File too large", always,
        [&] {
          manyRows(model);
          limit.emplace(64 * 1024);
+         return true;
+       }},
+      // Under a lower one the writer's own scratch file of a part is cut short without a word;
+      // the workbook is read back before it takes the name.
+      {"a file size limit below a part", dir.file(QStringLiteral("quota2.xlsx")),
+       "came out cut short", always,
+       [&] {
+         limit.emplace(6 * 1024);
          return true;
        }},
   };

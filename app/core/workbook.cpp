@@ -50,38 +50,14 @@ struct WorkbookFree {
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
-// The writer keeps 16 significant digits; a value that needs 17 would reach the sheet as a
-// different number, so it stays text.
-bool writerKeeps(double v) {
+// Spreadsheets show a number with at most 16 significant digits (most with 15); a value that
+// needs 17 would look like another number there, so it stays text.
+bool sixteenDigitsKeep(double v) {
   char buf[40];
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
   double back = 0;
   std::from_chars(buf, res.ptr, back);
   return back == v;
-}
-
-/// The significant digits of a number text, without sign, point, exponent or the zeros around
-/// them: "-99.59999999999999" gives "9959999999999999", "1E+22" gives "1".
-std::string significand(std::string_view text) {
-  std::string digits;
-  for (const char c : text) {
-    if (c == 'e' || c == 'E')
-      break;
-    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
-      digits += c;
-  }
-  while (!digits.empty() && digits.back() == '0')
-    digits.pop_back();
-  return digits;
-}
-
-/// True when the writer's 16 digits of `v` (it prints "%.16G") differ from the digits of its
-/// number text `text`, as -99.59999999999999 does from -99.6.
-bool writerAddsNoise(double v, std::string_view text) {
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
-  return significand(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf))) !=
-         significand(text);
 }
 
 /// `value` as the writer's terminated string. A NUL would end the text there, so it is written
@@ -154,76 +130,150 @@ std::string cutShortPart(const std::string &path) {
   return bad;
 }
 
-constexpr const char *kSheetPart = "xl/worksheets/sheet1.xml";
+constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
+/// The most characters a cell holds.
+constexpr std::size_t kCellChars = 32767;
 
-/// Copies the sheet's XML from `read` to `write`, each number value ("<v>...</v>"; the sheet has
-/// no formulas and its texts are inline, so only number cells hold one) spelt as its number
-/// text. Every value is one that the writer's digits carry unchanged (numberCell), so reading
-/// them gives the number written.
-class NumberRespeller {
-public:
-  explicit NumberRespeller(std::function<void(std::string_view)> write)
-      : write_(std::move(write)) {}
+/// Appends the letters of the 0-based column `c`: 0 is A, 26 is AA.
+void appendColumnName(std::string &out, std::size_t c) {
+  char letters[4];
+  int n = 0;
+  for (++c; c > 0; c = (c - 1) / 26)
+    letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0)
+    out += letters[--n];
+}
 
-  void feed(std::string_view chunk) {
-    static constexpr std::string_view open = "<v>", close = "</v>";
-    pending_.append(chunk);
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t at = pending_.find(open, from);
-      if (at == std::string::npos) {
-        // Keep what could be the start of an opening tag cut by the chunk's end.
-        const std::size_t keep = std::min(pending_.size() - from, open.size() - 1);
-        put(std::string_view(pending_).substr(from, pending_.size() - from - keep));
-        pending_.erase(0, pending_.size() - keep);
-        return;
-      }
-      const std::size_t end = pending_.find(close, at + open.size());
-      if (end == std::string::npos) {
-        put(std::string_view(pending_).substr(from, at - from));
-        pending_.erase(0, at);
-        return;
-      }
-      put(std::string_view(pending_).substr(from, at + open.size() - from));
-      const std::string_view value =
-          std::string_view(pending_).substr(at + open.size(), end - at - open.size());
-      double v = 0;
-      const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
-      if (res.ec == std::errc() && res.ptr == value.data() + value.size())
-        put(numbers::numberText(v));
-      else
-        put(value);
-      from = end;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/// The characters `text` takes in a cell: its UTF-8 characters, a NUL counting as the seven of
+/// its escape.
+std::size_t cellChars(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    n += c == '\0' ? 7 : ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0);
+  return n;
+}
+
+/// Appends `text` as the XML of an inline string cell's text, as the writer spells it: & < > as
+/// entities, every control character but tab and line feed as the sheet's escape _xHHHH_ (a
+/// NUL, which would end the writer's text, included).
+void appendEscaped(std::string &out, std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (u < 0x20 && c != '\t' && c != '\n') {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      out += "_x00";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+      out += '_';
+    } else {
+      out += c;
     }
   }
+}
 
-  void finish() {
-    put(pending_);
-    pending_.clear();
-    write_(out_);
-    out_.clear();
+/// The sheet's rows below the identifiers, written straight into the workbook's sheet part:
+/// the writer would print each number with 16 significant digits (the shown -99.6 as
+/// -99.59999999999999), and a figure is stored here as its own number text.
+class RowWriter {
+public:
+  RowWriter(zipFile out, const std::string &path) : out_(out), path_(path) {}
+
+  void text(std::string_view xml) {
+    buffer_.append(xml);
+    if (buffer_.size() >= (1U << 16))
+      flush();
+  }
+
+  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns) {
+    const std::size_t n = std::min(rows.cellCount(r), columns.size());
+    bool open = false;
+    const std::string number = std::to_string(r + 2);
+    for (std::size_t c = 0; c < n; ++c) {
+      const Cell cell = rows.cell(r, c);
+      if (!cell || cell->empty())
+        continue;
+      if (!open) {
+        buffer_ += "<row r=\"" + number + "\">";
+        open = true;
+      }
+      buffer_ += "<c r=\"";
+      appendColumnName(buffer_, c);
+      buffer_ += number;
+      if (columns[c].figures && numberCell(*cell)) {
+        buffer_ += "\"><v>";
+        buffer_ += *cell;
+        buffer_ += "</v></c>";
+        continue;
+      }
+      if (cellChars(*cell) > kCellChars)
+        throw std::runtime_error("row " + number + ", column " + columns[c].id + ": " +
+                                 lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED));
+      buffer_ += isBlank(cell->front()) || isBlank(cell->back())
+                     ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                     : "\" t=\"inlineStr\"><is><t>";
+      appendEscaped(buffer_, *cell);
+      buffer_ += "</t></is></c>";
+    }
+    if (open)
+      buffer_ += "</row>";
+    if (buffer_.size() >= (1U << 16))
+      flush();
+  }
+
+  void flush() {
+    if (!buffer_.empty() &&
+        zipWriteInFileInZip(out_, buffer_.data(), static_cast<unsigned>(buffer_.size())) != ZIP_OK)
+      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+    buffer_.clear();
   }
 
 private:
-  // Many short pieces go out as one write.
-  void put(std::string_view piece) {
-    out_.append(piece);
-    if (out_.size() >= (1U << 16)) {
-      write_(out_);
-      out_.clear();
-    }
-  }
-
-  std::function<void(std::string_view)> write_;
-  std::string pending_;
-  std::string out_;
+  zipFile out_;
+  const std::string &path_;
+  std::string buffer_;
 };
 
-/// Writes the workbook `from` again as `to`, every part copied as it is stored except the
-/// sheet, whose number values are spelt as their number texts (NumberRespeller). `progress` is
-/// called with the share of the sheet read, from 0 to 1.
-void respellNumbers(const std::string &from, const std::string &to,
-                    const std::function<void(double)> &progress) {
+/// The sheet's extent: "A1" or "A1:<last column><last row>" of the cells that get written.
+std::string dimension(const RecordTable &rows, const std::vector<Column> &columns) {
+  std::size_t lastRow = 0, lastCol = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (!columns[c].id.empty())
+      lastCol = std::max(lastCol, c);
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    const std::size_t n = std::min(rows.cellCount(r), columns.size());
+    for (std::size_t c = 0; c < n; ++c) {
+      const Cell cell = rows.cell(r, c);
+      if (cell && !cell->empty()) {
+        lastRow = r + 1;
+        lastCol = std::max(lastCol, c);
+      }
+    }
+  }
+  std::string ref = "A1";
+  if (lastRow == 0 && lastCol == 0)
+    return ref;
+  ref += ':';
+  appendColumnName(ref, lastCol);
+  ref += std::to_string(lastRow + 1);
+  return ref;
+}
+
+/// Writes the workbook the writer made at `from` (its identifiers row alone) as `to`: every
+/// part copied as it is stored, except the sheet, which gets the rows below the identifiers and
+/// the extent that they give it. `stillWanted` is called with the rows written so far.
+void writeRows(const std::string &from, const std::string &to, const RecordTable &rows,
+               const std::vector<Column> &columns,
+               const std::function<void(std::int64_t)> &stillWanted) {
   struct Files {
     unzFile in = nullptr;
     zipFile out = nullptr;
@@ -234,70 +284,93 @@ void respellNumbers(const std::string &from, const std::string &to,
         zipClose(out, nullptr);
     }
   } f;
-  const auto fail = [&to](const std::string &what) {
-    throw std::runtime_error("cannot write " + to + ": " + what);
+  const auto damaged = [&to] {
+    throw std::runtime_error("cannot write " + to + ": the workbook's frame cannot be read back");
+  };
+  const auto failed = [&to] {
+    throw std::runtime_error("cannot write " + to + ": " + std::strerror(errno));
   };
   f.in = unzOpen64(from.c_str());
   if (!f.in)
-    fail("the workbook just written cannot be read back");
+    damaged();
   f.out = zipOpen64(to.c_str(), APPEND_STATUS_CREATE);
   if (!f.out)
-    fail(std::strerror(errno));
+    failed();
   std::vector<char> buffer(1 << 16);
+  bool sheetSeen = false;
   for (int r = unzGoToFirstFile(f.in); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(f.in)) {
-    if (r != UNZ_OK)
-      fail("the workbook just written is damaged");
     unz_file_info64 info{};
     char name[512];
-    if (unzGetCurrentFileInfo64(f.in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      fail("the workbook just written is damaged");
+    if (r != UNZ_OK ||
+        unzGetCurrentFileInfo64(f.in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      damaged();
     zip_fileinfo zi{};
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
     zi.external_fa = info.external_fa;
     const bool sheet = std::string_view(name) == kSheetPart;
-    // A part that may outgrow 4 GiB as it is respelt gets the 64-bit sizes.
-    const int zip64 = info.uncompressed_size >= 0xC0000000U ? 1 : 0;
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(f.in, &method, &level, sheet ? 0 : 1) != UNZ_OK)
-      fail("the workbook just written is damaged");
-    if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr,
-                                sheet ? Z_DEFLATED : method, sheet ? Z_BEST_SPEED : level,
-                                sheet ? 0 : 1, zip64) != ZIP_OK)
-      fail(std::strerror(errno));
-    const auto write = [&](std::string_view bytes) {
-      if (!bytes.empty() &&
-          zipWriteInFileInZip(f.out, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
-        fail(std::strerror(errno));
-    };
-    NumberRespeller respell(write);
-    std::uint64_t read = 0;
+      damaged();
+    std::string xml; // the sheet, which is small without its rows
     int n = 0;
+    if (!sheet) {
+      if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                  1, 0) != ZIP_OK)
+        failed();
+    }
     while ((n = unzReadCurrentFile(f.in, buffer.data(), static_cast<unsigned>(buffer.size()))) >
            0) {
-      const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
-      if (sheet) {
-        respell.feed(chunk);
-        read += static_cast<std::uint64_t>(n);
-        if (progress && info.uncompressed_size)
-          progress(double(read) / double(info.uncompressed_size));
-      } else {
-        write(chunk);
-      }
+      if (sheet)
+        xml.append(buffer.data(), static_cast<std::size_t>(n));
+      else if (zipWriteInFileInZip(f.out, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK)
+        failed();
     }
     if (n < 0 || unzCloseCurrentFile(f.in) != UNZ_OK)
-      fail("the workbook just written is damaged");
-    if (sheet)
-      respell.finish();
-    const int closed = sheet ? zipCloseFileInZip(f.out)
-                             : zipCloseFileInZipRaw64(f.out, info.uncompressed_size, info.crc);
-    if (closed != ZIP_OK)
-      fail(std::strerror(errno));
+      damaged();
+    if (!sheet) {
+      if (zipCloseFileInZipRaw64(f.out, info.uncompressed_size, info.crc) != ZIP_OK)
+        failed();
+      continue;
+    }
+    sheetSeen = true;
+    static constexpr std::string_view dimOpen = "<dimension ref=\"";
+    const std::size_t dim = xml.find(dimOpen);
+    const std::size_t dimEnd = dim == std::string::npos ? dim : xml.find('"', dim + dimOpen.size());
+    // The rows go before the end of the sheet's data, which is an empty element when the frame
+    // has no identifiers.
+    std::size_t end = xml.rfind("</sheetData>");
+    const std::size_t empty = end == std::string::npos ? xml.rfind("<sheetData/>") : end;
+    if (end == std::string::npos && empty != std::string::npos)
+      xml.replace(empty, std::strlen("<sheetData/>"), "<sheetData></sheetData>"),
+          end = empty + std::strlen("<sheetData>");
+    if (dimEnd == std::string::npos || end == std::string::npos || end < dimEnd)
+      damaged();
+    // A sheet of many rows may pass 4 GiB, which needs the 64-bit sizes.
+    if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, 1) != ZIP_OK)
+      failed();
+    RowWriter out(f.out, to);
+    const std::string_view whole(xml);
+    out.text(whole.substr(0, dim + dimOpen.size()));
+    out.text(dimension(rows, columns));
+    out.text(whole.substr(dimEnd, end - dimEnd));
+    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+      if (row % 4096 == 0)
+        stillWanted(static_cast<std::int64_t>(row));
+      out.row(row, rows, columns);
+    }
+    out.text(whole.substr(end));
+    out.flush();
+    if (zipCloseFileInZip(f.out) != ZIP_OK)
+      failed();
   }
+  if (!sheetSeen)
+    damaged();
   const int closed = zipClose(f.out, nullptr);
   f.out = nullptr;
   if (closed != ZIP_OK)
-    fail(std::strerror(errno));
+    failed();
 }
 
 } // namespace
@@ -308,13 +381,13 @@ std::optional<double> numberCell(std::string_view text) {
       !(text.front() == '-' || (text.front() >= '0' && text.front() <= '9')))
     return std::nullopt;
   const std::optional<double> v = numbers::readDecimal(text);
-  if (!v || numbers::numberText(*v) != text || !writerKeeps(*v))
+  if (!v || numbers::numberText(*v) != text || !sixteenDigitsKeep(*v))
     return std::nullopt;
   return v;
 }
 
 std::int64_t workSteps(const RecordTable &rows) {
-  return 3 * static_cast<std::int64_t>(rows.rowCount());
+  return 2 * static_cast<std::int64_t>(rows.rowCount());
 }
 
 void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
@@ -327,13 +400,14 @@ void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
     throw std::runtime_error("the grid has more columns than a worksheet holds");
 
   // The workbook is written beside the chosen file and takes its name only once it is whole, so
-  // that a failure leaves an earlier file of that name as it was.
-  // The writer's own file is written again beside it when a number's digits need respelling.
+  // that a failure leaves an earlier file of that name as it was. The writer makes its frame
+  // (the identifiers row, the styles and the package's other parts) in a second file beside it.
   safefile::PendingFile file(path, safefile::Mode::LikeTarget);
+  safefile::PendingFile frame(path, safefile::Mode::Private);
   CNumericLocale numeric;
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
-  Workbook wb(workbook_new_opt(file.path().c_str(), &options));
+  Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
   if (!wb)
     throw std::runtime_error("cannot start the workbook " + path);
   lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
@@ -342,51 +416,15 @@ void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
                              " (is the temporary folder writable?)");
 
   std::string text; // the writer wants terminated strings
-  bool noisy = false;
-  auto put = [&](lxw_row_t r, std::size_t c, std::string_view value) {
-    if (value.empty())
-      return;
-    const auto col = static_cast<lxw_col_t>(c);
-    lxw_error err;
-    const std::optional<double> number =
-        columns[c].figures ? numberCell(value) : std::optional<double>();
-    if (number) {
-      noisy = noisy || writerAddsNoise(*number, value);
-      err = worksheet_write_number(sheet, r, col, *number, nullptr);
-    } else {
-      terminated(value, text);
-      err = worksheet_write_string(sheet, r, col, text.c_str(), nullptr);
-    }
-    if (err != LXW_NO_ERROR)
-      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " + columns[c].id + ": " +
-                               lxw_strerror(err));
-  };
-
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    text = columns[c].id;
+    if (columns[c].id.empty())
+      continue;
+    terminated(columns[c].id, text);
     const lxw_error err =
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
     if (err != LXW_NO_ERROR)
       throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
   }
-  const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
-  const auto stillWanted = [&tick](std::int64_t done) {
-    if (tick && !tick(done))
-      throw Cancelled();
-  };
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    if (r % 4096 == 0)
-      stillWanted(static_cast<std::int64_t>(r));
-    const std::size_t n = std::min(rows.cellCount(r), columns.size());
-    for (std::size_t c = 0; c < n; ++c) {
-      const Cell cell = rows.cell(r, c);
-      if (cell)
-        put(static_cast<lxw_row_t>(r + 1), c, *cell);
-    }
-  }
-
-  // Packing the file takes about as long as the rows took, in one call that cannot report.
-  stillWanted(rowCount);
   // workbook_close frees the workbook whatever it returns.
   errno = 0;
   const lxw_error err = workbook_close(wb.release());
@@ -397,22 +435,21 @@ void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
         (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
                : std::string(lxw_strerror(err))));
   }
-  stillWanted(2 * rowCount);
-  std::optional<safefile::PendingFile> respelt;
-  if (noisy) {
-    respelt.emplace(path, safefile::Mode::LikeTarget);
-    respellNumbers(file.path(), respelt->path(), [&](double share) {
-      stillWanted(2 * rowCount + static_cast<std::int64_t>(share * double(rowCount)));
-    });
-  }
-  safefile::PendingFile &done = respelt ? *respelt : file;
-  stillWanted(3 * rowCount);
-  const std::string cut = cutShortPart(done.path());
+
+  const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
+  // Packing goes with the rows: each row counts for two steps.
+  const auto stillWanted = [&tick](std::int64_t rowsDone) {
+    if (tick && !tick(2 * rowsDone))
+      throw Cancelled();
+  };
+  writeRows(frame.path(), file.path(), rows, columns, stillWanted);
+  stillWanted(rowCount);
+  const std::string cut = cutShortPart(file.path());
   if (!cut.empty())
     throw std::runtime_error("cannot write " + path + ": its part " + cut +
                              " came out cut short, because the writer's temporary files could "
                              "not be written in full (a full disk or a file size limit)");
-  done.commit();
+  file.commit();
 }
 
 } // namespace exporter
