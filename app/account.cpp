@@ -315,6 +315,8 @@ namespace {
 
 const QString kYearDigits = QStringLiteral("Year must be 4 digit");
 const QString kAmountNumber = QStringLiteral("Amount must be number");
+const QString kAmountRange = QStringLiteral(
+    "Amount must have at most 15 significant digits and be at most 1,000,000,000,000,000");
 const QString kMasterMissing = QStringLiteral("Master Account not found");
 const QString kZeroPair = QStringLiteral("Amount must not be zero when a Master Account is chosen");
 const QString kLineGone = QStringLiteral("The selected transaction no longer exists");
@@ -550,7 +552,10 @@ bool accountClass::validate() {
     return false;
   }
   if (!is_valid_float(var_amount->text())) {
-    dialogs::error(window_, kAmountNumber);
+    // A number the ledger cannot hold to the cent is still a number: say what the limit is.
+    const bool tooLarge =
+        numbers::amountFault(db::utf8(var_amount->text())) == numbers::AmountFault::OutOfRange;
+    dialogs::error(window_, tooLarge ? kAmountRange : kAmountNumber);
     return false;
   }
   return true;

@@ -109,6 +109,14 @@ Login_System::Login_System(QWidget *root) : QObject(root), root_(root) {
   rightLayout->addWidget(buildHintPanel(right));
   rightLayout->addStretch(1);
 
+  // The stand-in hash of refused logins is made while the user types, so that the first refusal
+  // costs what the later ones do. A failure here is met again, and reported, at the login.
+  standIn_ = std::jthread([] {
+    try {
+      password::prepareRefusal();
+    } catch (const std::exception &) {
+    }
+  });
   connect(btn_login, &QPushButton::clicked, this, &Login_System::login);
   connect(btn_admin, &QPushButton::clicked, this, &Login_System::login_admin);
   // Enter anywhere in this window, whichever control has the focus, is the employee login.
@@ -209,9 +217,11 @@ Login_System::Verdict Login_System::check() {
   // Hashing takes a noticeable moment, so it runs under the busy cursor too.
   if (!op::run(root_, [&] {
         const std::optional<UserRow> user = findUser(id);
+        // An unknown or inactive ID costs a verification too, so that how long the refusal
+        // takes does not tell which IDs exist.
         const password::Match match = user && user->status == "Active" && user->pass
                                           ? password::check(db::utf8(typed), *user->pass)
-                                          : password::Match::No;
+                                          : password::refuse(db::utf8(typed));
         if (match == password::Match::No) {
           refused = true;
           return;

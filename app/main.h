@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <thread>
 
 class QLineEdit;
 class QPushButton;
@@ -51,4 +52,5 @@ private:
   QLineEdit *password = nullptr;
   QPushButton *btn_login = nullptr;
   QPushButton *btn_admin = nullptr;
+  std::jthread standIn_;
 };

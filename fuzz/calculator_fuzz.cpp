@@ -1,4 +1,5 @@
-// The calculator's evaluator on arbitrary text: no crash, and every result reads as a number.
+// The calculator's evaluator on arbitrary text: no crash, and every result reads as a number and
+// evaluates to itself, so that the pad can go on from it.
 #include "evaluator.h"
 #include "numbers.h"
 
@@ -11,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (const std::optional<std::string> result = calc::evaluate(text)) {
     if (result->empty() || !numbers::readDecimal(*result)) {
       __builtin_printf("result does not read as a number: %s\n", result->c_str());
+      std::abort();
+    }
+    if (calc::evaluate(*result) != result) {
+      __builtin_printf("result does not evaluate to itself: %s\n", result->c_str());
       std::abort();
     }
   }

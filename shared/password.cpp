@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
@@ -58,8 +59,28 @@ bool costWithinOurs(std::string_view stored) {
   return memoryKiB <= ourKiB && lanes <= 1 && passes <= kOps * ourKiB / (memoryKiB ? memoryKiB : 1);
 }
 
+std::atomic<std::uint64_t> verificationCount{0};
+
 bool argon2Verify(const std::string &storedZ, const std::string &typed) {
+  verificationCount.fetch_add(1, std::memory_order_relaxed);
   return crypto_pwhash_str_verify(storedZ.c_str(), typed.data(), typed.size()) == 0;
+}
+
+/// The stand-in stored form: a hash() of random bytes that no one knows.
+const std::string &standIn() {
+  static const std::string stored = [] {
+    ensureSodium();
+    unsigned char secret[32];
+    randombytes_buf(secret, sizeof secret);
+    char out[crypto_pwhash_STRBYTES];
+    const int made = crypto_pwhash_str(out, reinterpret_cast<const char *>(secret), sizeof secret,
+                                       kOps, kMemory);
+    sodium_memzero(secret, sizeof secret);
+    if (made != 0)
+      throw std::runtime_error("not enough memory to hash the password");
+    return std::string(out);
+  }();
+  return stored;
 }
 
 } // namespace
@@ -75,21 +96,31 @@ std::string hash(std::string_view plain) {
 
 bool isStoredForm(std::string_view stored) { return stored.starts_with(kStoredPrefix); }
 
+void prepareRefusal() { standIn(); }
+
+std::uint64_t verifications() { return verificationCount.load(std::memory_order_relaxed); }
+
+Match refuse(std::string_view typed) {
+  // The typed text is normalised as check() would, so that this costs what a check costs.
+  argon2Verify(standIn(), normalised(typed));
+  return Match::No;
+}
+
 Match check(std::string_view typed, std::string_view stored) {
   if (stored.empty())
-    return Match::No;
+    return refuse(typed);
   const std::string nfc = normalised(typed);
   if (!stored.starts_with('$'))
-    return nfc == normalised(stored) ? Match::YesRehash : Match::No;
+    return nfc == normalised(stored) ? Match::YesRehash : refuse(typed);
   if (!(stored.starts_with(kStoredPrefix) || stored.starts_with(kArgon2i)) ||
       stored.size() >= crypto_pwhash_STRBYTES)
-    return Match::No;
+    return refuse(typed);
   ensureSodium();
   // The library wants a terminated stored form.
   const std::string storedZ(stored);
   const int differs = crypto_pwhash_str_needs_rehash(storedZ.c_str(), kOps, kMemory);
   if (differs < 0 || (differs > 0 && !costWithinOurs(stored)))
-    return Match::No;
+    return refuse(typed);
   const bool rehash = differs > 0 || !isStoredForm(stored);
   if (argon2Verify(storedZ, nfc))
     return rehash ? Match::YesRehash : Match::Yes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,24 @@ enum class Match {
 /// Checks `typed` against `stored`, both in normal form C. A value that begins with "$" is a
 /// hash, never plain text: Argon2id and Argon2i forms are verified when their memory and work
 /// are no more than those of hash(), and every other one matches nothing. Any other non-empty
-/// value is plain text and is compared as it is. An empty `stored` matches nothing.
+/// value is plain text and is compared as it is. An empty `stored` matches nothing. A value that
+/// is refused without an Argon2 verification (plain text that differs, an empty or foreign form)
+/// is refused through refuse(), so that every No costs at least one verification.
 Match check(std::string_view typed, std::string_view stored);
+
+/// Refuses `typed` after the same work as check() does against a hash(): it verifies it against
+/// a stand-in stored form of that cost, made once, which nothing matches. A login refused
+/// because the ID is unknown or inactive then takes as long as one refused for a wrong password,
+/// and so tells nothing of which IDs exist. Always Match::No.
+Match refuse(std::string_view typed);
+
+/// Makes refuse()'s stand-in stored form now, when it is not made yet, so that the first refusal
+/// does not pay for it too. Safe to call from any thread; throws as hash() does.
+void prepareRefusal();
+
+/// How many Argon2 verifications this process has run, for a check that every refusal does the
+/// same work.
+std::uint64_t verifications();
 
 /// True when check() finds a match.
 inline bool verify(std::string_view typed, std::string_view stored) {

@@ -277,6 +277,8 @@ TEST_F(JournalScreen, RefusalsShowTheirMessageAndWriteNothing) {
   const QString required = "All fields must be required";
   const QString year = "Year must be 4 digit";
   const QString amount = "Amount must be number";
+  const QString range =
+      "Amount must have at most 15 significant digits and be at most 1,000,000,000,000,000";
   struct Case {
     const char *what;
     void (*change)(Entry &);
@@ -301,16 +303,18 @@ TEST_F(JournalScreen, RefusalsShowTheirMessageAndWriteNothing) {
       {"12a", [](Entry &e) { e.amount = "12a"; }, amount},
       {"inf", [](Entry &e) { e.amount = "inf"; }, amount},
       {"nan", [](Entry &e) { e.amount = "nan"; }, amount},
-      {"overflow", [](Entry &e) { e.amount = "1e400"; }, amount},
+      {"overflow", [](Entry &e) { e.amount = "1e400"; }, range},
       {"comma", [](Entry &e) { e.amount = "1,5"; }, amount},
       {"bare exponent", [](Entry &e) { e.amount = "1e"; }, amount},
       {"hex", [](Entry &e) { e.amount = "0x10"; }, amount},
-      {"largest double", [](Entry &e) { e.amount = "1.7976931348623157e308"; }, amount},
-      {"1e308", [](Entry &e) { e.amount = "1e308"; }, amount},
-      {"beyond the cent", [](Entry &e) { e.amount = "12345678901234567.89"; }, amount},
-      {"beyond 2^53", [](Entry &e) { e.amount = "9007199254740993"; }, amount},
-      {"16 digits", [](Entry &e) { e.amount = "12345678901234.56"; }, amount},
-      {"a cent lost", [](Entry &e) { e.amount = "1000000000000000.01"; }, amount},
+      {"largest double", [](Entry &e) { e.amount = "1.7976931348623157e308"; }, range},
+      {"1e308", [](Entry &e) { e.amount = "1e308"; }, range},
+      {"beyond the cent", [](Entry &e) { e.amount = "12345678901234567.89"; }, range},
+      {"beyond 2^53", [](Entry &e) { e.amount = "9007199254740993"; }, range},
+      {"16 digits", [](Entry &e) { e.amount = "12345678901234.56"; }, range},
+      {"a cent lost", [](Entry &e) { e.amount = "1000000000000000.01"; }, range},
+      {"1e16", [](Entry &e) { e.amount = "1e16"; }, range},
+      {"beyond with blanks", [](Entry &e) { e.amount = " -1e16 "; }, range},
   };
   for (const char *master : {"Select", "Cash at Bank | 1200"}) {
     for (const Case &c : cases) {

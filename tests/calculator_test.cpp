@@ -34,6 +34,12 @@ TEST(CalculatorEvaluate, ValidExpressions) {
       {"007", "7"},
       {"9223372036854775807", "9223372036854775807"},
       {"21+4", "25"},
+      // Whole numbers stay exact beyond 64 bits.
+      {"9223372036854775807+1", "9223372036854775808"},
+      {"-9223372036854775808-1", "-9223372036854775809"},
+      {"99999999999999999999*99999999999999999", "9999999999999999899900000000000000001"},
+      {"170141183460469231731687303715884105727", "170141183460469231731687303715884105727"},
+      {"-170141183460469231731687303715884105727", "-170141183460469231731687303715884105727"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
@@ -55,9 +61,15 @@ TEST(CalculatorEvaluate, ResultsInPlainDigitsThatCarryOn) {
       {"-2000000.0*1", "-2000000.0"},
       {"99999999.0*100000000", "9999999900000000.0"},
       {"123456789.12*1", "123456789.12"},
-      // Beyond what a ledger holds the exponent form is shown.
-      {"100000000.0*100000000", "1e+16"},
-      {"0.00001*1.0", "1e-05"},
+      // Beyond what a ledger holds, too: the pad's grammar has no exponent.
+      {"100000000.0*100000000", "10000000000000000.0"},
+      {"0.00001*1.0", "0.00001"},
+      {"1/1000000000", "0.000000001"},
+      {"100000000000000000000.0*10", "1000000000000000000000.0"},
+      {"-1/3000000000", "-0.0000000003333333333333333"},
+      // Beyond 128 bits a whole number is carried on as the nearest double.
+      {"170141183460469231731687303715884105727+1", "170141183460469231731687303715884105728.0"},
+      {"-170141183460469231731687303715884105727-1", "-170141183460469231731687303715884105728.0"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
@@ -67,10 +79,28 @@ TEST(CalculatorEvaluate, ResultsInPlainDigitsThatCarryOn) {
   }
 }
 
+TEST(CalculatorEvaluate, EveryResultReadsBackAsItself) {
+  // A shown result is the start of the next sum, so "=" on it must give it again.
+  const std::string largest = "17976931348623157" + std::string(292, '0') + ".0";
+  const std::string smallest = "0." + std::string(323, '0') + "5";
+  for (const std::string &expr :
+       {std::string("1/3"), std::string("2/3*1000000000000"), std::string("1/1000000000"),
+        std::string("0.1+0.2"), std::string("-7/2"),
+        std::string("99999999999999999999999999999999999999*9"),
+        std::string("5/100000000000000000000000000000000"), largest + "*1", "-" + largest,
+        smallest + "*1", "-" + smallest + "/1"}) {
+    SCOPED_TRACE(expr);
+    const auto r = calc::evaluate(expr);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->find_first_of("eE"), std::string::npos) << *r;
+    EXPECT_EQ(calc::evaluate(*r), r);
+  }
+  EXPECT_FALSE(calc::evaluate(largest + "*10").has_value()) << "beyond the largest double";
+}
+
 TEST(CalculatorEvaluate, InvalidTextsAreLeftAlone) {
-  for (const char *bad :
-       {"", "   ", "1/0", "1.0/0", "0/0", "2*(3+1)", "1+", "*2", "1..2", "1.2.3", "abc", "1e3",
-        "+5", "1 2", "5*/2", ".", "9223372036854775808", "9223372036854775807+1", "1/0.0"}) {
+  for (const char *bad : {"", "   ", "1/0", "1.0/0", "0/0", "2*(3+1)", "1+", "*2", "1..2", "1.2.3",
+                          "abc", "1e3", "+5", "1 2", "5*/2", ".", "1/0.0", "1.0e5"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(calc::evaluate(bad).has_value());
   }

@@ -124,6 +124,8 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
   addRow(model, {"20240301", "100", "1e+22", " 1.0"});
   addRow(model, {"-0.0", "0.30000000000000004", "770.0", "12.50"});
   addRow(model, {"only"});
+  // Only the amount column holds figures: a code or a description that looks like one is text.
+  addRow(model, {"1.0", "12.5", "-99.6", "100.0"});
   using namespace std::string_view_literals;
   addRow(model, {"a\0b"sv, "x\x01y"sv, "\0"sv});
   const QString path = dir.file(QStringLiteral("book.xlsx"));
@@ -137,9 +139,10 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
       {"s:   Sub-Total", "", "n:-12.5"},
       {},
       {"s:20240301", "s:100", "n:1e+22", "s: 1.0"},
-      // 17 significant digits would not survive the writer's 16, so that value stays text.
+      // A value that needs 17 significant digits would look like another number, so it stays text.
       {"s:-0.0", "s:0.30000000000000004", "n:770.0", "s:12.50"},
       {"s:only"},
+      {"s:1.0", "s:12.5", "n:-99.6", "s:100.0"},
       // A NUL gets the sheet's escape, as the writer gives every other control character,
       // instead of ending the text.
       {"s:a_x0000_b", "s:x_x0001_y", "s:_x0000_"},
@@ -148,6 +151,52 @@ TEST_F(ExportTest, WritesIdentifiersThenRowsWithNumberAndTextCells) {
   EXPECT_EQ(s.styled, 0);
   EXPECT_EQ(s.formulas, 0);
   EXPECT_EQ(s.widths, 0);
+}
+
+/// The texts of the number values in the sheet's own XML, in order.
+std::vector<std::string> storedNumbers(const QString &path) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import re, sys, zipfile\n"
+                          "xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')\n"
+                          "print('\\n'.join(re.findall(r'<v>([^<]*)</v>', xml.decode())))"),
+           path});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    throw std::runtime_error("cannot read the sheet of " + path.toStdString() + ": " +
+                             p.readAllStandardError().toStdString());
+  std::vector<std::string> out;
+  for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+    if (!line.isEmpty())
+      out.push_back(line.toStdString());
+  return out;
+}
+
+TEST_F(ExportTest, NumberCellsHoldTheDigitsShown) {
+  // A print of 16 significant digits would store -99.6 as -99.59999999999999.
+  const std::vector<std::string> shown{
+      "-99.6", "0.1",     "1500.75",          "100.0",
+      "1e+22", "-706.36", "9999999999999.99", "0.30000000000000004"};
+  for (const std::string &t : shown)
+    addRow(model, {"1100", "Cash", t});
+  const QString path = dir.file(QStringLiteral("digits.xlsx"));
+  exporter::writeWorkbook(model, path.toStdString());
+  // 0.30000000000000004 needs 17 digits and stays text.
+  EXPECT_EQ(storedNumbers(path), std::vector<std::string>(shown.begin(), shown.end() - 1));
+
+  // Enough rows for the sheet to be written in many pieces.
+  std::vector<std::string> many;
+  RecordTable rows;
+  for (int i = 0; i < 30000; ++i) {
+    many.push_back("-" + std::to_string(i) + ".6");
+    rows.addRow({"1100", "Cash", many.back(), "x"});
+  }
+  model.replace(std::move(rows));
+  exporter::writeWorkbook(model, path.toStdString());
+  EXPECT_EQ(storedNumbers(path), many);
+  const Sheet s = readBack(path);
+  ASSERT_EQ(s.rows.size(), 30001u);
+  EXPECT_EQ(s.rows[30000], (SheetRow{"s:1100", "s:Cash", "n:-29999.6", "s:x"}));
 }
 
 TEST_F(ExportTest, EmptyGridGivesTheIdentifiersRowAlone) {
@@ -228,13 +277,16 @@ TEST_F(ExportTest, NumbersKeepTheirPointUnderADecimalCommaLocale) {
   std::snprintf(probe, sizeof probe, "%.1f", 12.5);
   EXPECT_STREQ(probe, "12,5") << "the locale under test is not a decimal-comma one";
 
-  addRow(model, {"x", "y", "12.5", "-0.25"});
+  addRow(model, {"x", "y", "12.5"});
+  addRow(model, {"x", "y", "-99.6"}); // 16 digits would give -99.59999999999999
   const QString path = dir.file(QStringLiteral("komma.xlsx"));
   exporter::writeWorkbook(model, path.toStdString());
 
   const Sheet s = readBack(path);
-  ASSERT_EQ(s.rows.size(), 2u);
-  EXPECT_EQ(s.rows[1], (SheetRow{"s:x", "s:y", "n:12.5", "n:-0.25"}));
+  ASSERT_EQ(s.rows.size(), 3u);
+  EXPECT_EQ(s.rows[1], (SheetRow{"s:x", "s:y", "n:12.5"}));
+  EXPECT_EQ(s.rows[2], (SheetRow{"s:x", "s:y", "n:-99.6"}));
+  EXPECT_EQ(storedNumbers(path), (std::vector<std::string>{"12.5", "-99.6"}));
 }
 
 TEST_F(ExportTest, RefusedGridsLeaveTheExistingFileAlone) {
@@ -402,12 +454,19 @@ TEST_F(SaveTest, AFailedSaveSaysWhyKeepsTheEarlierFileAndEmptiesTheStatusLine) {
          disk->fill();
          return true;
        }},
-      // The writer's scratch file of the sheet is cut short at the limit; the workbook is read
-      // back before it takes the name.
-      {"a file size limit", dir.file(QStringLiteral("quota.xlsx")), "came out cut short", always,
+      // The rows are written with checked writes, so the limit is met with its own reason.
+      {"a file size limit", dir.file(QStringLiteral("quota.xlsx")), "File too large", always,
        [&] {
          manyRows(model);
          limit.emplace(64 * 1024);
+         return true;
+       }},
+      // Under a lower one the writer's own scratch file of a part is cut short without a word;
+      // the workbook is read back before it takes the name.
+      {"a file size limit below a part", dir.file(QStringLiteral("quota2.xlsx")),
+       "came out cut short", always,
+       [&] {
+         limit.emplace(6 * 1024);
          return true;
        }},
   };

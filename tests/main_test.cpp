@@ -172,6 +172,37 @@ TEST_F(Login, RefusalsKeepTheFields) {
   EXPECT_EQ(screens(), QStringList{});
 }
 
+TEST_F(Login, EveryRefusalDoesTheWorkOfOnePasswordVerification) {
+  // How long a refusal takes must not tell whether the ID exists, is active or holds an old form.
+  sqlExec("INSERT INTO user (uid, name, pass, utype, status) VALUES"
+          " (102, 'Gone', 'abc', 'Employee', 'Inactive'),"
+          " (103, 'Plain', 'old pw', 'Employee', 'Active'),"
+          " (104, 'Foreign', '$2y$10$abcdefghijklmnopqrstuuKkWs3tYq5uQ7bZf0Jq1vI7gJtN9dO2', "
+          "'Employee', 'Active'),"
+          " (105, 'Unset', NULL, 'Employee', 'Active')");
+  const struct {
+    const char *id;
+    const char *pass;
+  } cases[] = {
+      {"101", "124"},    // wrong password
+      {"999", "123"},    // unknown ID
+      {"abc", "123"},    // not an ID at all
+      {"102", "abc"},    // inactive, right password
+      {"103", "new pw"}, // plain text left by an earlier version
+      {"104", "pw"},     // a hash form that is never verified
+      {"105", "pw"},     // no password set
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " / " + c.pass);
+    fill(QString::fromLatin1(c.id), QString::fromLatin1(c.pass));
+    const std::uint64_t before = password::verifications();
+    ui::click(root.get(), QStringLiteral("btn_login"));
+    boxes.expectOne(QStringLiteral("Error"), kInvalid);
+    EXPECT_EQ(password::verifications() - before, 1u);
+  }
+  EXPECT_EQ(screens(), QStringList{});
+}
+
 TEST_F(Login, AnIdIsComparedAsANumber) {
   fill(QStringLiteral("0101"), QStringLiteral("123"));
   ui::click(root.get(), QStringLiteral("btn_login"));

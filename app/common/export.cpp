@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -13,11 +14,19 @@
 
 namespace exporter {
 
+bool isFigureColumn(const QString &id) {
+  static const QStringList figures{QStringLiteral("amount"),      QStringLiteral("bal"),
+                                   QStringLiteral("Revenue"),     QStringLiteral("Expenses"),
+                                   QStringLiteral("Profit"),      QStringLiteral("Assets"),
+                                   QStringLiteral("Liabilities"), QStringLiteral("Total")};
+  return figures.contains(id);
+}
+
 void writeWorkbook(const RecordModel &grid, const std::string &path, const Tick &tick) {
-  std::vector<std::string> ids;
+  std::vector<Column> columns;
   for (const GridColumn &c : grid.columns())
-    ids.push_back(c.id.toStdString());
-  writeWorkbook(grid.table(), ids, path, tick);
+    columns.push_back({c.id.toStdString(), isFigureColumn(c.id)});
+  writeWorkbook(grid.table(), columns, path, tick);
 }
 
 } // namespace exporter

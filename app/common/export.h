@@ -5,13 +5,20 @@
 #include <string>
 
 class QLabel;
+class QString;
 class QWidget;
 class RecordGrid;
 class RecordModel;
 
 namespace exporter {
 
-/// writeWorkbook() of the grid's rows under its column identifiers.
+/// True for the identifier of a grid column that holds figures: the amounts and balances of the
+/// ledger and journal grids (amount, bal) and the figure columns of the statements (Revenue,
+/// Expenses, Profit, Assets, Liabilities, Total). Only these are written as numbers.
+bool isFigureColumn(const QString &id);
+
+/// writeWorkbook() of the grid's rows under its column identifiers, the figure columns
+/// (isFigureColumn) written as numbers and every other column as the texts shown.
 void writeWorkbook(const RecordModel &grid, const std::string &path, const Tick &tick = {});
 
 } // namespace exporter

@@ -2,13 +2,21 @@
 
 #include "numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
 namespace calc {
 namespace {
+
+__extension__ typedef __int128 Whole;
+
+/// The smallest Whole is left out of the range, so that every whole result has a negative and
+/// reads back from its digits.
+constexpr Whole kWholeMin = -std::numeric_limits<Whole>::max();
 
 struct Token {
   enum Kind { Number, Op } kind;
@@ -50,7 +58,7 @@ std::optional<std::vector<Token>> tokenize(std::string_view s, bool &decimal) {
   return out;
 }
 
-// Recursive descent over the tokens; T is std::int64_t or double.
+// Recursive descent over the tokens; T is Whole or double.
 template <typename T> class Parser {
 public:
   explicit Parser(const std::vector<Token> &t) : t_(t) {}
@@ -105,8 +113,8 @@ private:
   }
 
   static std::optional<T> number(std::string_view text) {
-    if constexpr (std::is_integral_v<T>) {
-      std::int64_t v = 0;
+    if constexpr (!std::is_floating_point_v<T>) {
+      T v = 0;
       for (char c : text) {
         if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v))
           return std::nullopt;
@@ -118,7 +126,7 @@ private:
   }
 
   static std::optional<T> apply(T a, char op, T b) {
-    if constexpr (std::is_integral_v<T>) {
+    if constexpr (!std::is_floating_point_v<T>) {
       T r = 0;
       bool overflow = false;
       switch (op) {
@@ -127,7 +135,7 @@ private:
       case '*': overflow = __builtin_mul_overflow(a, b, &r); break;
       default: return std::nullopt; // whole-number mode never holds "/"
       }
-      if (overflow)
+      if (overflow || r < kWholeMin)
         return std::nullopt;
       return r;
     } else {
@@ -151,6 +159,33 @@ private:
   std::size_t pos_ = 0;
 };
 
+std::string wholeText(Whole v) {
+  const bool negative = v < 0;
+  __extension__ unsigned __int128 magnitude =
+      negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return negative ? "-" + digits : digits;
+}
+
+/// The shortest digits that read back as `v`, always without an exponent (the pad's grammar has
+/// none), with at least one digit after the point: 1e-09 is "0.000000001", 1e+21 is
+/// "1000000000000000000000.0".
+std::string plainText(double v) {
+  if (v == 0)
+    return "0.0";
+  // The longest: the smallest subnormal, 0.(323 zeros)5, or the largest double's 309 digits.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  std::string out(buf, res.ptr);
+  if (out.find('.') == std::string::npos)
+    out += ".0";
+  return out;
+}
+
 } // namespace
 
 std::optional<std::string> evaluate(std::string_view expression) {
@@ -159,15 +194,14 @@ std::optional<std::string> evaluate(std::string_view expression) {
   if (!tokens || tokens->empty())
     return std::nullopt;
   if (!decimal) {
-    const auto v = Parser<std::int64_t>(*tokens).parse();
-    if (!v)
-      return std::nullopt;
-    return std::to_string(*v);
+    // Whole numbers are exact up to 39 digits; beyond, the double's digits are shown instead.
+    if (const auto v = Parser<Whole>(*tokens).parse())
+      return wholeText(*v);
   }
   const auto v = Parser<double>(*tokens).parse();
   if (!v)
     return std::nullopt;
-  return numbers::numberText(*v);
+  return plainText(*v);
 }
 
 } // namespace calc

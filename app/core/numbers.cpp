@@ -46,14 +46,18 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-} // namespace
 
-std::optional<double> readDecimal(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isSpace(text.front()))
     text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back()))
     text.remove_suffix(1);
-  // Check the grammar first: from_chars alone would take "inf", "nan" and hexadecimal forms.
+  return text;
+}
+
+/// True when `text`, without blanks around it, is an optional sign, digits with an optional
+/// point (5. and .5 count) and an optional exponent.
+bool decimalForm(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-'))
@@ -67,7 +71,7 @@ std::optional<double> readDecimal(std::string_view text) {
       ++i, ++digits;
   }
   if (digits == 0)
-    return std::nullopt;
+    return false;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-'))
@@ -76,9 +80,16 @@ std::optional<double> readDecimal(std::string_view text) {
     while (i < n && isDigit(text[i]))
       ++i, ++expDigits;
     if (expDigits == 0)
-      return std::nullopt;
+      return false;
   }
-  if (i != n)
+  return i == n;
+}
+} // namespace
+
+std::optional<double> readDecimal(std::string_view text) {
+  text = trimmed(text);
+  // Check the grammar first: from_chars alone would take "inf", "nan" and hexadecimal forms.
+  if (!decimalForm(text))
     return std::nullopt;
   // from_chars takes no leading '+'.
   std::string_view body = text;
@@ -130,6 +141,12 @@ std::optional<double> readAmount(std::string_view text) {
       std::size_t(kMaxAmountDigits))
     return std::nullopt;
   return v;
+}
+
+AmountFault amountFault(std::string_view text) {
+  if (readAmount(text))
+    return AmountFault::None;
+  return decimalForm(trimmed(text)) ? AmountFault::OutOfRange : AmountFault::NotNumber;
 }
 
 bool isYear(std::string_view text) {

@@ -37,6 +37,11 @@ inline constexpr int kMaxAmountDigits = 15;
 /// value is the double read, unrounded. nullopt for anything else.
 std::optional<double> readAmount(std::string_view text);
 
+/// Why readAmount() refuses a text: NotNumber when it is no decimal number at all, OutOfRange
+/// when it is one beyond kMaxAmount or kMaxAmountDigits (1e400 and 12345678901234.56 included).
+enum class AmountFault { None, NotNumber, OutOfRange };
+AmountFault amountFault(std::string_view text);
+
 /// True when `text` is exactly four ASCII digits whose first is not 0.
 bool isYear(std::string_view text);
 

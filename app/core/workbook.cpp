@@ -4,6 +4,7 @@
 #include "safefile.h"
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <locale.h>
 #include <memory>
 #include <optional>
@@ -48,9 +50,9 @@ struct WorkbookFree {
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
-// The writer keeps 16 significant digits; a value that needs 17 would reach the sheet as a
-// different number, so it stays text.
-bool writerKeeps(double v) {
+// Spreadsheets show a number with at most 16 significant digits (most with 15); a value that
+// needs 17 would look like another number there, so it stays text.
+bool sixteenDigitsKeep(double v) {
   char buf[40];
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
   double back = 0;
@@ -128,6 +130,249 @@ std::string cutShortPart(const std::string &path) {
   return bad;
 }
 
+constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
+/// The most characters a cell holds.
+constexpr std::size_t kCellChars = 32767;
+
+/// Appends the letters of the 0-based column `c`: 0 is A, 26 is AA.
+void appendColumnName(std::string &out, std::size_t c) {
+  char letters[4];
+  int n = 0;
+  for (++c; c > 0; c = (c - 1) / 26)
+    letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0)
+    out += letters[--n];
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/// The characters `text` takes in a cell: its UTF-8 characters, a NUL counting as the seven of
+/// its escape.
+std::size_t cellChars(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    n += c == '\0' ? 7 : ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0);
+  return n;
+}
+
+/// Appends `text` as the XML of an inline string cell's text, as the writer spells it: & < > as
+/// entities, every control character but tab and line feed as the sheet's escape _xHHHH_ (a
+/// NUL, which would end the writer's text, included).
+void appendEscaped(std::string &out, std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (u < 0x20 && c != '\t' && c != '\n') {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      out += "_x00";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+      out += '_';
+    } else {
+      out += c;
+    }
+  }
+}
+
+/// The sheet's rows below the identifiers, written straight into the workbook's sheet part:
+/// the writer would print each number with 16 significant digits (the shown -99.6 as
+/// -99.59999999999999), and a figure is stored here as its own number text.
+class RowWriter {
+public:
+  RowWriter(zipFile out, const std::string &path) : out_(out), path_(path) {}
+
+  void text(std::string_view xml) {
+    buffer_.append(xml);
+    if (buffer_.size() >= (1U << 16))
+      flush();
+  }
+
+  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns) {
+    const std::size_t n = std::min(rows.cellCount(r), columns.size());
+    bool open = false;
+    const std::string number = std::to_string(r + 2);
+    for (std::size_t c = 0; c < n; ++c) {
+      const Cell cell = rows.cell(r, c);
+      if (!cell || cell->empty())
+        continue;
+      if (!open) {
+        buffer_ += "<row r=\"" + number + "\">";
+        open = true;
+      }
+      buffer_ += "<c r=\"";
+      appendColumnName(buffer_, c);
+      buffer_ += number;
+      if (columns[c].figures && numberCell(*cell)) {
+        buffer_ += "\"><v>";
+        buffer_ += *cell;
+        buffer_ += "</v></c>";
+        continue;
+      }
+      if (cellChars(*cell) > kCellChars)
+        throw std::runtime_error("row " + number + ", column " + columns[c].id + ": " +
+                                 lxw_strerror(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED));
+      buffer_ += isBlank(cell->front()) || isBlank(cell->back())
+                     ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                     : "\" t=\"inlineStr\"><is><t>";
+      appendEscaped(buffer_, *cell);
+      buffer_ += "</t></is></c>";
+    }
+    if (open)
+      buffer_ += "</row>";
+    if (buffer_.size() >= (1U << 16))
+      flush();
+  }
+
+  void flush() {
+    if (!buffer_.empty() &&
+        zipWriteInFileInZip(out_, buffer_.data(), static_cast<unsigned>(buffer_.size())) != ZIP_OK)
+      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+    buffer_.clear();
+  }
+
+private:
+  zipFile out_;
+  const std::string &path_;
+  std::string buffer_;
+};
+
+/// The sheet's extent: "A1" or "A1:<last column><last row>" of the cells that get written.
+std::string dimension(const RecordTable &rows, const std::vector<Column> &columns) {
+  std::size_t lastRow = 0, lastCol = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (!columns[c].id.empty())
+      lastCol = std::max(lastCol, c);
+  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+    const std::size_t n = std::min(rows.cellCount(r), columns.size());
+    for (std::size_t c = 0; c < n; ++c) {
+      const Cell cell = rows.cell(r, c);
+      if (cell && !cell->empty()) {
+        lastRow = r + 1;
+        lastCol = std::max(lastCol, c);
+      }
+    }
+  }
+  std::string ref = "A1";
+  if (lastRow == 0 && lastCol == 0)
+    return ref;
+  ref += ':';
+  appendColumnName(ref, lastCol);
+  ref += std::to_string(lastRow + 1);
+  return ref;
+}
+
+/// Writes the workbook the writer made at `from` (its identifiers row alone) as `to`: every
+/// part copied as it is stored, except the sheet, which gets the rows below the identifiers and
+/// the extent that they give it. `stillWanted` is called with the rows written so far.
+void writeRows(const std::string &from, const std::string &to, const RecordTable &rows,
+               const std::vector<Column> &columns,
+               const std::function<void(std::int64_t)> &stillWanted) {
+  struct Files {
+    unzFile in = nullptr;
+    zipFile out = nullptr;
+    ~Files() {
+      if (in)
+        unzClose(in);
+      if (out)
+        zipClose(out, nullptr);
+    }
+  } f;
+  const auto damaged = [&to] {
+    throw std::runtime_error("cannot write " + to + ": the workbook's frame cannot be read back");
+  };
+  const auto failed = [&to] {
+    throw std::runtime_error("cannot write " + to + ": " + std::strerror(errno));
+  };
+  f.in = unzOpen64(from.c_str());
+  if (!f.in)
+    damaged();
+  f.out = zipOpen64(to.c_str(), APPEND_STATUS_CREATE);
+  if (!f.out)
+    failed();
+  std::vector<char> buffer(1 << 16);
+  bool sheetSeen = false;
+  for (int r = unzGoToFirstFile(f.in); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(f.in)) {
+    unz_file_info64 info{};
+    char name[512];
+    if (r != UNZ_OK ||
+        unzGetCurrentFileInfo64(f.in, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      damaged();
+    zip_fileinfo zi{};
+    zi.dosDate = info.dosDate;
+    zi.internal_fa = info.internal_fa;
+    zi.external_fa = info.external_fa;
+    const bool sheet = std::string_view(name) == kSheetPart;
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(f.in, &method, &level, sheet ? 0 : 1) != UNZ_OK)
+      damaged();
+    std::string xml; // the sheet, which is small without its rows
+    int n = 0;
+    if (!sheet) {
+      if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                  1, 0) != ZIP_OK)
+        failed();
+    }
+    while ((n = unzReadCurrentFile(f.in, buffer.data(), static_cast<unsigned>(buffer.size()))) >
+           0) {
+      if (sheet)
+        xml.append(buffer.data(), static_cast<std::size_t>(n));
+      else if (zipWriteInFileInZip(f.out, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK)
+        failed();
+    }
+    if (n < 0 || unzCloseCurrentFile(f.in) != UNZ_OK)
+      damaged();
+    if (!sheet) {
+      if (zipCloseFileInZipRaw64(f.out, info.uncompressed_size, info.crc) != ZIP_OK)
+        failed();
+      continue;
+    }
+    sheetSeen = true;
+    static constexpr std::string_view dimOpen = "<dimension ref=\"";
+    const std::size_t dim = xml.find(dimOpen);
+    const std::size_t dimEnd = dim == std::string::npos ? dim : xml.find('"', dim + dimOpen.size());
+    // The rows go before the end of the sheet's data, which is an empty element when the frame
+    // has no identifiers.
+    std::size_t end = xml.rfind("</sheetData>");
+    const std::size_t empty = end == std::string::npos ? xml.rfind("<sheetData/>") : end;
+    if (end == std::string::npos && empty != std::string::npos)
+      xml.replace(empty, std::strlen("<sheetData/>"), "<sheetData></sheetData>"),
+          end = empty + std::strlen("<sheetData>");
+    if (dimEnd == std::string::npos || end == std::string::npos || end < dimEnd)
+      damaged();
+    // A sheet of many rows may pass 4 GiB, which needs the 64-bit sizes.
+    if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, 1) != ZIP_OK)
+      failed();
+    RowWriter out(f.out, to);
+    const std::string_view whole(xml);
+    out.text(whole.substr(0, dim + dimOpen.size()));
+    out.text(dimension(rows, columns));
+    out.text(whole.substr(dimEnd, end - dimEnd));
+    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+      if (row % 4096 == 0)
+        stillWanted(static_cast<std::int64_t>(row));
+      out.row(row, rows, columns);
+    }
+    out.text(whole.substr(end));
+    out.flush();
+    if (zipCloseFileInZip(f.out) != ZIP_OK)
+      failed();
+  }
+  if (!sheetSeen)
+    damaged();
+  const int closed = zipClose(f.out, nullptr);
+  f.out = nullptr;
+  if (closed != ZIP_OK)
+    failed();
+}
+
 } // namespace
 
 std::optional<double> numberCell(std::string_view text) {
@@ -136,7 +381,7 @@ std::optional<double> numberCell(std::string_view text) {
       !(text.front() == '-' || (text.front() >= '0' && text.front() <= '9')))
     return std::nullopt;
   const std::optional<double> v = numbers::readDecimal(text);
-  if (!v || numbers::numberText(*v) != text || !writerKeeps(*v))
+  if (!v || numbers::numberText(*v) != text || !sixteenDigitsKeep(*v))
     return std::nullopt;
   return v;
 }
@@ -145,7 +390,7 @@ std::int64_t workSteps(const RecordTable &rows) {
   return 2 * static_cast<std::int64_t>(rows.rowCount());
 }
 
-void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &columns,
+void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
                    const std::string &path, const Tick &tick) {
   if (rows.rowCount() + 1 > LXW_ROW_MAX)
     throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_ROW_MAX - 1) +
@@ -155,12 +400,14 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
     throw std::runtime_error("the grid has more columns than a worksheet holds");
 
   // The workbook is written beside the chosen file and takes its name only once it is whole, so
-  // that a failure leaves an earlier file of that name as it was.
+  // that a failure leaves an earlier file of that name as it was. The writer makes its frame
+  // (the identifiers row, the styles and the package's other parts) in a second file beside it.
   safefile::PendingFile file(path, safefile::Mode::LikeTarget);
+  safefile::PendingFile frame(path, safefile::Mode::Private);
   CNumericLocale numeric;
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
-  Workbook wb(workbook_new_opt(file.path().c_str(), &options));
+  Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
   if (!wb)
     throw std::runtime_error("cannot start the workbook " + path);
   lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
@@ -169,47 +416,15 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
                              " (is the temporary folder writable?)");
 
   std::string text; // the writer wants terminated strings
-  auto put = [&](lxw_row_t r, std::size_t c, std::string_view value) {
-    if (value.empty())
-      return;
-    const auto col = static_cast<lxw_col_t>(c);
-    lxw_error err;
-    if (const std::optional<double> number = numberCell(value)) {
-      err = worksheet_write_number(sheet, r, col, *number, nullptr);
-    } else {
-      terminated(value, text);
-      err = worksheet_write_string(sheet, r, col, text.c_str(), nullptr);
-    }
-    if (err != LXW_NO_ERROR)
-      throw std::runtime_error("row " + std::to_string(r + 1) + ", column " + columns[c] + ": " +
-                               lxw_strerror(err));
-  };
-
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    text = columns[c];
+    if (columns[c].id.empty())
+      continue;
+    terminated(columns[c].id, text);
     const lxw_error err =
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
     if (err != LXW_NO_ERROR)
       throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
   }
-  const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
-  const auto stillWanted = [&tick](std::int64_t done) {
-    if (tick && !tick(done))
-      throw Cancelled();
-  };
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-    if (r % 4096 == 0)
-      stillWanted(static_cast<std::int64_t>(r));
-    const std::size_t n = std::min(rows.cellCount(r), columns.size());
-    for (std::size_t c = 0; c < n; ++c) {
-      const Cell cell = rows.cell(r, c);
-      if (cell)
-        put(static_cast<lxw_row_t>(r + 1), c, *cell);
-    }
-  }
-
-  // Packing the file takes about as long as the rows took, in one call that cannot report.
-  stillWanted(rowCount);
   // workbook_close frees the workbook whatever it returns.
   errno = 0;
   const lxw_error err = workbook_close(wb.release());
@@ -220,7 +435,15 @@ void writeWorkbook(const RecordTable &rows, const std::vector<std::string> &colu
         (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
                : std::string(lxw_strerror(err))));
   }
-  stillWanted(2 * rowCount);
+
+  const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
+  // Packing goes with the rows: each row counts for two steps.
+  const auto stillWanted = [&tick](std::int64_t rowsDone) {
+    if (tick && !tick(2 * rowsDone))
+      throw Cancelled();
+  };
+  writeRows(frame.path(), file.path(), rows, columns, stillWanted);
+  stillWanted(rowCount);
   const std::string cut = cutShortPart(file.path());
   if (!cut.empty())
     throw std::runtime_error("cannot write " + path + ": its part " + cut +
