@@ -83,6 +83,9 @@ public:
   Decimal roundedAmount() const;
 
 private:
+  /// The decimal places of the value with trailing zeros dropped (1.50 has one).
+  int significantScale() const;
+
   __extension__ typedef __int128 Units;
   Units units_ = 0;
   int scale_ = 0;
