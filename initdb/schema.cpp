@@ -214,8 +214,8 @@ bool totalsMatchLines(SQLite::Database &db) {
                            std::string("temp.check_") + t);
     return statement;
   };
-  db.exec(intoCheck(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")),
-                             "@CENTS", totals::centsOf("amount"))));
+  db.exec(intoCheck(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
+                             totals::centsOf("amount"))));
   db.exec(intoCheck(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents"))));
   db.exec(intoCheck(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents"))));
   const bool same = db.execAndGet(sql::checkCompare).getInt() != 0;

@@ -657,15 +657,16 @@ TEST_F(Totals, TotalsWithoutTheGuardsAreNotReadUntilBookinitMakesThemAgain) {
 TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
   const struct {
     const char *what;
-    const char *change;  // on the file with the totals
-    bool onBoth;         // the change alters what a write does, so both files get it
-    const char *write;   // on both files
+    const char *change; // on the file with the totals
+    bool onBoth;        // the change alters what a write does, so both files get it
+    const char *write;  // on both files
     bool bookinitMends;
   } cases[] = {
       {"an insert trigger that does nothing",
        "DROP TRIGGER gl_tran_totals_insert; CREATE TRIGGER gl_tran_totals_insert AFTER INSERT"
        " ON gl_tran BEGIN SELECT 1; END",
-       false, "INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612', 'J9',"
+       false,
+       "INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612', 'J9',"
        " '100.0')",
        true},
       {"no replace guard", "DROP TRIGGER gl_tran_totals_replace", false,
@@ -778,6 +779,78 @@ TEST_F(Totals, TheCheckRepairsWritesBehindTheTriggers) {
             " '20240612', '-1.0' FROM gl_tran");
   });
   expectAgreement("after the stale totals were made again");
+}
+
+// A hand-edited amount the exact sums cannot carry stops every reader with a message that
+// quotes it and names its line, from the totals and from the lines alike: never a figure of
+// "inf" or an exponent, never a crash.
+TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
+  const auto stops = [](const char *reader, const std::function<void()> &read,
+                        const std::string &amount) {
+    SCOPED_TRACE(reader);
+    try {
+      read();
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception &e) {
+      EXPECT_NE(std::string(e.what()).find("the amount \"" + amount + "\" of line 77 is "),
+                std::string::npos)
+          << e.what();
+    }
+  };
+  for (const char *amount :
+       {"1e36", "1e-31", "1234567890123456789012345678901234567", "1e+36", "1e400"}) {
+    for (const char *f : {"kept", "older"}) {
+      SCOPED_TRACE(std::string(f) + " " + amount);
+      in(f, [&] {
+        sqlExec(
+            std::string("DELETE FROM gl_tran; INSERT INTO gl_tran (id, ac_id, date, amount)"
+                        " VALUES (76, '1200', '20240301', '10.0'), (77, '1200', '20240305', '") +
+            amount + "')");
+        stops(
+            "balance", [] { journal::balance(); }, amount);
+        stops(
+            "unbalanced dates",
+            [] {
+              VectorSink out;
+              journal::unbalancedDates(out);
+            },
+            amount);
+        stops(
+            "trial balance",
+            [] {
+              VectorSink out;
+              statements::trialBalance(*statements::chosenPeriod("2024", "01", "2024", "12"), out);
+            },
+            amount);
+        stops(
+            "ledger",
+            [] {
+              VectorSink out;
+              ledger::accountLedger("1200", {"20240301", "20240328"}, out);
+            },
+            amount);
+        stops(
+            "brought forward",
+            [] {
+              VectorSink out;
+              ledger::accountLedger("1200", {"20240401", "20240428"}, out);
+            },
+            amount);
+        stops(
+            "book balance", [] { bankrecon::bookBalance("1200", "20240331"); }, amount);
+        stops(
+            "bank statement",
+            [] {
+              bankrecon::StatementInput input;
+              input.bankBalance = "10.0";
+              input.outstanding = bankrecon::outstandingLines("1200", "20240331");
+              std::string text;
+              bankrecon::writeStatement(input, text);
+            },
+            amount);
+      });
+    }
+  }
 }
 
 } // namespace

@@ -131,8 +131,8 @@ void decimalSumFinal(sqlite3_context *ctx) {
 void addDecimalSum(SQLite::Database &conn) {
   for (const int args : {1, 2}) {
     const int rc = sqlite3_create_function_v2(conn.getHandle(), "decimal_sum", args,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                              nullptr, decimalSumStep, decimalSumFinal, nullptr);
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                              decimalSumStep, decimalSumFinal, nullptr);
     if (rc != SQLITE_OK)
       throw SQLite::Exception(conn.getHandle(), rc);
   }

@@ -111,7 +111,6 @@ constexpr const char *dayUpdateTrigger =
     " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
     " WHERE dated = new.dated AND date = new.date; END";
 
-
 // An index or constraint that makes a line unique in something other than its id lets a REPLACE
 // delete another line without any trigger firing (an INTEGER PRIMARY KEY has no index here; the
 // guards above catch a line written over another of its id).
