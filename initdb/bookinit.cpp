@@ -63,8 +63,9 @@ int checkLedgerTotals() {
                    "made again from the lines\n";
       break;
     case schema::TotalsCheck::Remade:
-      std::cout << "bookinit: the totals of gl_tran were not as bookinit makes them; they have "
-                   "been made again from the lines\n";
+      std::cout << "bookinit: the totals of gl_tran were not kept as bookinit makes them (a "
+                   "trigger changed or missing, or a line written over another); they have been "
+                   "made again from the lines\n";
       break;
     case schema::TotalsCheck::NoTotals:
       std::cout << "bookinit: gl_tran has no totals to check\n";
