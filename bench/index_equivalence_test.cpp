@@ -248,8 +248,11 @@ TEST_P(IndexEquivalence, LedgerAccount) {
 }
 
 TEST_P(IndexEquivalence, BankReconciliation) {
-  for (const auto &[year, month] : std::vector<std::pair<const char *, const char *>>{
+  for (const auto &yearMonth : std::vector<std::pair<const char *, const char *>>{
            {"2025", "12"}, {"2025", "10"}, {"2019", "02"}, {"2016", "01"}, {"2026", "01"}}) {
+    // Named, not bound: the clang that clang-tidy runs cannot capture a structured binding.
+    const char *year = yearMonth.first;
+    const char *month = yearMonth.second;
     SCOPED_TRACE(std::string(year) + month);
     expectSame([&] {
       VectorSink grid;
