@@ -65,14 +65,17 @@ constexpr const char *checkTables =
     " CREATE TEMP TABLE check_day AS SELECT * FROM gl_totals_day WHERE false;"
     " CREATE TEMP TABLE check_month AS SELECT * FROM gl_totals_month WHERE false;"
     " CREATE TEMP TABLE check_date AS SELECT * FROM gl_totals_date WHERE false";
+// Rows the triggers leave with all zeros once their lines are gone are not compared.
 constexpr const char *checkCompare =
-    "SELECT NOT EXISTS (SELECT * FROM gl_totals_day WHERE lines <> 0 EXCEPT"
-    " SELECT * FROM temp.check_day) AND NOT EXISTS (SELECT * FROM temp.check_day EXCEPT"
-    " SELECT * FROM gl_totals_day) AND NOT EXISTS (SELECT * FROM gl_totals_month"
-    " WHERE lines <> 0 EXCEPT SELECT * FROM temp.check_month) AND NOT EXISTS (SELECT *"
-    " FROM temp.check_month EXCEPT SELECT * FROM gl_totals_month) AND NOT EXISTS (SELECT *"
-    " FROM gl_totals_date WHERE lines <> 0 EXCEPT SELECT * FROM temp.check_date)"
-    " AND NOT EXISTS (SELECT * FROM temp.check_date EXCEPT SELECT * FROM gl_totals_date)";
+    "WITH kept_day AS (SELECT * FROM gl_totals_day WHERE lines OR cents OR odd),"
+    " kept_month AS (SELECT * FROM gl_totals_month WHERE lines OR cents OR odd),"
+    " kept_date AS (SELECT * FROM gl_totals_date WHERE lines OR cents OR odd)"
+    " SELECT NOT EXISTS (SELECT * FROM kept_day EXCEPT SELECT * FROM temp.check_day)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_day EXCEPT SELECT * FROM kept_day)"
+    " AND NOT EXISTS (SELECT * FROM kept_month EXCEPT SELECT * FROM temp.check_month)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_month EXCEPT SELECT * FROM kept_month)"
+    " AND NOT EXISTS (SELECT * FROM kept_date EXCEPT SELECT * FROM temp.check_date)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_date EXCEPT SELECT * FROM kept_date)";
 constexpr const char *checkDrop =
     "DROP TABLE temp.check_day; DROP TABLE temp.check_month; DROP TABLE temp.check_date";
 
@@ -204,8 +207,7 @@ void makeTotals(SQLite::Database &db) {
 }
 
 /// True when the totals hold exactly what a fill from the lines gives. The fill goes to
-/// temporary copies of the three tables (rows whose lines are all gone are left out of the
-/// comparison: they stay with zeros).
+/// temporary copies of the three tables.
 bool totalsMatchLines(SQLite::Database &db) {
   db.exec(sql::checkTables);
   const auto intoCheck = [](std::string statement) {

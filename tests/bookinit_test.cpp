@@ -466,6 +466,15 @@ TEST(Bookinit, CheckRepairsTotalsThatDifferFromTheLinesAndSaysSo) {
   EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_month"), "1264");
   EXPECT_EQ(bookinitCheck().out,
             QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+
+  // The rows of zeros that a line's delete leaves match; one that is not all zeros does not.
+  sqlExec("DELETE FROM gl_tran");
+  EXPECT_EQ(bookinitCheck().out,
+            QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+  sqlExec("UPDATE gl_totals_date SET cents = 5");
+  EXPECT_NE(bookinitCheck().out,
+            QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
 }
 
 } // namespace

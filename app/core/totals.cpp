@@ -159,7 +159,7 @@ std::string lineTrigger(const char *pattern) {
 }
 
 /// The definitions in the file of every object that bears the totals' names or hangs on their
-/// tables, and whether one of them is the stale mark.
+/// tables, by name.
 std::map<std::string, std::string> objectsFound(SQLite::Database &conn) {
   std::map<std::string, std::string> found;
   SQLite::Statement q(conn, sql::totalsObjects);
