@@ -67,22 +67,22 @@ constexpr const char *linesMatchingDate =
     " WHERE date LIKE ? ORDER BY id";
 // Both read the (date, amount) index alone, and sum the amount texts exactly.
 constexpr const char *balance =
-    "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount) FROM gl_tran";
+    "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount, id) FROM gl_tran";
 constexpr const char *dateSums =
-    "SELECT date, decimal_sum(amount) FROM gl_tran GROUP BY date ORDER BY date";
+    "SELECT date, decimal_sum(amount, id) FROM gl_tran GROUP BY date ORDER BY date";
 // From the totals, one row per date; the lines of a date whose amounts the totals do not all
 // hold are summed from gl_tran, through the date index.
 constexpr const char *dateTotals = "SELECT lines, cents, odd FROM gl_totals_date";
 constexpr const char *inexactDatesSum =
-    "SELECT decimal_sum(amount) FROM (SELECT amount FROM gl_tran WHERE date IN (SELECT date"
+    "SELECT decimal_sum(amount, id) FROM (SELECT amount, id FROM gl_tran WHERE date IN (SELECT date"
     " FROM gl_totals_date WHERE dated AND (odd > 0 OR typeof(cents) <> 'integer'))"
-    " UNION ALL SELECT amount FROM gl_tran WHERE date IS NULL AND EXISTS (SELECT 1"
+    " UNION ALL SELECT amount, id FROM gl_tran WHERE date IS NULL AND EXISTS (SELECT 1"
     " FROM gl_totals_date WHERE NOT dated AND (odd > 0 OR typeof(cents) <> 'integer')))";
 constexpr const char *dateSumsFromTotals =
     "SELECT CASE WHEN dated THEN date END, lines, cents, odd,"
     " CASE WHEN odd > 0 OR typeof(cents) <> 'integer' THEN (CASE WHEN dated"
-    " THEN (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date = t.date)"
-    " ELSE (SELECT decimal_sum(amount) FROM gl_tran WHERE gl_tran.date IS NULL) END) END"
+    " THEN (SELECT decimal_sum(amount, id) FROM gl_tran WHERE gl_tran.date = t.date)"
+    " ELSE (SELECT decimal_sum(amount, id) FROM gl_tran WHERE gl_tran.date IS NULL) END) END"
     " FROM gl_totals_date AS t ORDER BY dated, date";
 } // namespace sql
 
@@ -255,14 +255,14 @@ std::optional<numbers::Decimal> balance() {
       exact += db::decimal(lines, 0).value_or(numbers::Decimal());
     }
     snapshot.commit();
-    return exact;
+    return db::exactSum(exact);
   }
   SQLite::Statement q(conn, sql::balance);
   q.executeStep();
   if (q.getColumn(0).getInt64() == 0)
     return std::nullopt;
   // Lines without an amount count as nothing.
-  return db::decimal(q, 1).value_or(numbers::Decimal());
+  return db::exactSum(db::decimal(q, 1).value_or(numbers::Decimal()));
 }
 
 QString balanceCaption(const std::optional<numbers::Decimal> &total) {
@@ -288,7 +288,7 @@ bool unbalancedDates(RowSink &sink) {
       sum = db::decimal(q, 1).value_or(numbers::Decimal());
     }
     anyLine = true;
-    sum = sum.roundedHalfAway(0);
+    sum = db::exactSum(sum).roundedHalfAway(0);
     if (sum.sign() == 0)
       continue;
     const std::string text = sum.text(); // a whole number keeps one decimal: "-20.0"

@@ -46,7 +46,7 @@ constexpr const char *monthLines =
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
 constexpr const char *bookBalance =
-    "SELECT decimal_sum(amount) FROM gl_tran WHERE ac_id = ? AND date <= ?";
+    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date <= ?";
 constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
                                     " WHERE ac_id = ? AND date <= ? AND txt1 IS NOT 'x'"
                                     " ORDER BY id";
@@ -117,12 +117,12 @@ numbers::Decimal bookBalance(std::string_view acId, std::string_view end) {
   const std::optional<totals::Sum> kept =
       totals::accountBefore(conn, std::string(acId), std::string(end), true);
   if (kept && kept->exact)
-    return kept->sum;
+    return db::exactSum(kept->sum);
   SQLite::Statement q(conn, sql::bookBalance);
   q.bind(1, std::string(acId));
   q.bind(2, std::string(end));
   q.executeStep();
-  return db::decimal(q, 0).value_or(numbers::Decimal());
+  return db::exactSum(db::decimal(q, 0).value_or(numbers::Decimal()));
 }
 
 std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end) {
@@ -159,7 +159,12 @@ numbers::Decimal readBankBalance(std::string_view text) {
   if (!numbers::readDecimal(text))
     throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
                                 "\" is not a number");
-  return numbers::Decimal::parse(text);
+  // 1e308 or 39 digits would reconcile against a double that has lost the cents.
+  const numbers::Decimal balance = numbers::Decimal::parse(text);
+  if (!balance.isExact())
+    throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
+                                "\" has more digits than the reconciliation holds exactly");
+  return balance;
 }
 
 std::string statementHead(const StatementInput &in) {
@@ -183,12 +188,17 @@ void writeStatement(const StatementInput &in, std::string &out) {
     if (!numbers::readDecimal(line.amount))
       throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
                                   std::to_string(line.id) + " is not a number");
+    const numbers::Decimal value = numbers::Decimal::parse(line.amount);
+    adjusted += value;
+    if (!value.isExact() || !adjusted.isExact())
+      throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
+                                  std::to_string(line.id) +
+                                  " is beyond the figures the sums hold exactly");
     out += line.date + " " + line.description + " " + line.amount + "\n";
-    adjusted += numbers::Decimal::parse(line.amount);
   }
   out += "\n";
   out += "Book Balance: " + adjusted.text() + "\n";
-  out += "Unreconciled Balance: " + (in.bookBalance - adjusted).text() + "\n";
+  out += "Unreconciled Balance: " + db::exactSum(in.bookBalance - adjusted).text() + "\n";
 }
 
 } // namespace bankrecon

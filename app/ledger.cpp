@@ -30,7 +30,7 @@ namespace sql {
 // Both read the gl_tran_ac_date_amount index: the sum from the index alone, the lines as one
 // range of it.
 constexpr const char *broughtForward =
-    "SELECT decimal_sum(amount) FROM gl_tran WHERE ac_id = ? AND date < ?";
+    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date < ?";
 constexpr const char *periodLines =
     "SELECT id, date, jr_no, description, amount FROM gl_tran"
     " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY date, id";
@@ -63,7 +63,7 @@ void accountLedger(const std::string &acCode, const Period &period, RowSink &sin
     bf.executeStep();
     sum = db::decimal(bf, 0);
   }
-  numbers::Decimal balance = sum.value_or(numbers::Decimal());
+  numbers::Decimal balance = db::exactSum(sum.value_or(numbers::Decimal()));
   std::optional<std::string> bfAmount;
   if (sum)
     bfAmount = sum->text();
@@ -83,7 +83,12 @@ void accountLedger(const std::string &acCode, const Period &period, RowSink &sin
                                    ? "the amount \"" + std::string(*amount) + "\" of line " +
                                          lines.getColumn(0).getString() + " is not a number"
                                    : "line " + lines.getColumn(0).getString() + " has no amount");
-    balance += numbers::Decimal::parse(*amount); // carried exact; only the shown one is rounded
+    const numbers::Decimal value = numbers::Decimal::parse(*amount);
+    balance += value; // carried exact; only the shown one is rounded
+    if (!value.isExact() || !balance.isExact())
+      throw std::runtime_error("the amount \"" + std::string(*amount) + "\" of line " +
+                               lines.getColumn(0).getString() +
+                               " is beyond the figures the sums hold exactly");
     shown = balance.roundedAmount().text();
     sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
                  db::column(lines, 3), amount, shown});

@@ -25,31 +25,31 @@ namespace sql {
 // Part below: undated, before the period, the period, after it; ?3 asks for the undated lines
 // and those after the period, which only the whole ledger needs.
 constexpr const char *ledgerParts =
-    "SELECT 0, ac_id, decimal_sum(amount) FROM gl_tran"
+    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date < ?1"
     " GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date >= ?1 AND date <= ?2 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date > ?2 GROUP BY ac_id";
 // The same parts for a period that ends before it starts: up to dateto, between the two dates,
 // from datefrom on.
 constexpr const char *ledgerPartsReversed =
-    "SELECT 0, ac_id, decimal_sum(amount) FROM gl_tran"
+    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date <= ?2"
     " GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date > ?2 AND date < ?1 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, decimal_sum(amount) FROM gl_tran"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
     " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
     " AND date >= ?1 GROUP BY ac_id";
 // The same parts from the totals: every month that lies wholly in one part as one row, and the
@@ -292,7 +292,9 @@ private:
     return q.executeStep() ? text(q, 0).value_or(std::string()) : std::string();
   }
 
-  static numbers::Decimal round(const numbers::Decimal &v) { return v.roundedHalfAway(2); }
+  static numbers::Decimal round(const numbers::Decimal &v) {
+    return db::exactSum(v).roundedHalfAway(2);
+  }
 
   const Period &period_;
   bool reversed_;

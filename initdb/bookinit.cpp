@@ -42,9 +42,48 @@ bool makeNewLedger(std::string_view initialPassword) {
   return true;
 }
 
+/// bookinit --check: recomputes the totals of an existing ledger from its lines, makes them
+/// again when they differ (a program that wrote with triggers turned off, or around them) and
+/// says which it was. 0 when the totals are right now, 1 on a failure.
+int checkLedgerTotals() {
+  struct stat st;
+  if (::stat(schema::kFileName, &st) != 0) {
+    std::cerr << "bookinit: there is no " << schema::kFileName << " here to check\n";
+    return 1;
+  }
+  try {
+    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA synchronous = EXTRA"); // a repair survives a power cut right after the run
+    switch (schema::checkTotals(db)) {
+    case schema::TotalsCheck::Matched:
+      std::cout << "bookinit: the totals of gl_tran match its lines\n";
+      break;
+    case schema::TotalsCheck::Repaired:
+      std::cout << "bookinit: the totals of gl_tran did not match its lines; they have been "
+                   "made again from the lines\n";
+      break;
+    case schema::TotalsCheck::Remade:
+      std::cout << "bookinit: the totals of gl_tran were not kept as bookinit makes them (a "
+                   "trigger changed or missing, or a line written over another); they have been "
+                   "made again from the lines\n";
+      break;
+    case schema::TotalsCheck::NoTotals:
+      std::cout << "bookinit: gl_tran has no totals to check\n";
+      break;
+    }
+  } catch (const std::exception &e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--check")
+    return checkLedgerTotals();
+
   const char *fromEnv = std::getenv("BOOKINIT_PASSWORD");
   const std::string initialPassword = fromEnv ? fromEnv : BRENVIK_INITIAL_PASSWORD;
   if (!schema::isValidInitialPassword(initialPassword)) {

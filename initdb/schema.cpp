@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "password.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -50,59 +51,34 @@ constexpr const char *glTranHasSummedColumns =
     "SELECT count(*) = 3 FROM pragma_table_info('gl_tran') WHERE name IN ('ac_id', 'date', "
     "'amount')";
 
-// The totals of gl_tran. A day row holds one account's lines of one date, a month row one
-// account's lines of one month (the first six characters of their date), a date row every
-// account's lines of one date. Undated lines are kept under dated = 0 with an empty month and
-// date, lines without an account under accounted = 0 in the day rows only. `lines` counts the
-// lines, `cents` adds the amounts the totals hold exactly (centsOfAmount) and `odd` counts the
-// other lines, those without an amount included, which the readers sum from gl_tran. `cents`
-// has no type, so that a sum beyond 64 bits, which SQLite turns into a real number, stays one
-// and tells the readers too. A row whose lines are all gone stays, with zeros.
-constexpr const char *createTotalsDay =
-    "CREATE TABLE gl_totals_day (dated INTEGER NOT NULL, month TEXT NOT NULL, date TEXT NOT NULL,"
-    " accounted INTEGER NOT NULL, ac_id TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL,"
-    " odd INTEGER NOT NULL, PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
-constexpr const char *createTotalsMonth =
-    "CREATE TABLE gl_totals_month (ac_id TEXT NOT NULL, dated INTEGER NOT NULL,"
-    " month TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
-    " PRIMARY KEY (ac_id, dated, month)) WITHOUT ROWID";
-constexpr const char *createTotalsDate =
-    "CREATE TABLE gl_totals_date (dated INTEGER NOT NULL, date TEXT NOT NULL,"
-    " lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (dated, date))"
-    " WITHOUT ROWID";
-// One row when the totals may no longer match the lines: the readers then sum the lines, and
-// the next run of bookinit fills the totals afresh.
-constexpr const char *createTotalsStale =
-    "CREATE TABLE gl_totals_stale (stale INTEGER PRIMARY KEY)";
 constexpr const char *dropTotals =
     "DROP TRIGGER IF EXISTS gl_tran_totals_insert; DROP TRIGGER IF EXISTS gl_tran_totals_delete;"
     " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TRIGGER IF EXISTS gl_tran_totals_replace;"
     " DROP TRIGGER IF EXISTS gl_tran_totals_renumber; DROP TABLE IF EXISTS gl_totals_day;"
     " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date;"
     " DROP TABLE IF EXISTS gl_totals_stale";
-// Every object of the totals: their tables, every trigger on them, and the triggers on gl_tran
-// that bear the totals' names.
-constexpr const char *totalsObjects =
-    "SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
-    " 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale')) OR (type = 'trigger' AND tbl_name"
-    " IN ('gl_totals_day', 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale'))"
-    " OR (type = 'trigger' AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert',"
-    " 'gl_tran_totals_delete', 'gl_tran_totals_update', 'gl_tran_totals_replace',"
-    " 'gl_tran_totals_renumber'))";
 constexpr const char *totalsFresh = "SELECT NOT EXISTS (SELECT 1 FROM gl_totals_stale)";
+// The check's own fill goes to temporary tables of the same columns, compared both ways.
+constexpr const char *checkTables =
+    "DROP TABLE IF EXISTS temp.check_day; DROP TABLE IF EXISTS temp.check_month;"
+    " DROP TABLE IF EXISTS temp.check_date;"
+    " CREATE TEMP TABLE check_day AS SELECT * FROM gl_totals_day WHERE false;"
+    " CREATE TEMP TABLE check_month AS SELECT * FROM gl_totals_month WHERE false;"
+    " CREATE TEMP TABLE check_date AS SELECT * FROM gl_totals_date WHERE false";
+// Rows the triggers leave with all zeros once their lines are gone are not compared.
+constexpr const char *checkCompare =
+    "WITH kept_day AS (SELECT * FROM gl_totals_day WHERE lines OR cents OR odd),"
+    " kept_month AS (SELECT * FROM gl_totals_month WHERE lines OR cents OR odd),"
+    " kept_date AS (SELECT * FROM gl_totals_date WHERE lines OR cents OR odd)"
+    " SELECT NOT EXISTS (SELECT * FROM kept_day EXCEPT SELECT * FROM temp.check_day)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_day EXCEPT SELECT * FROM kept_day)"
+    " AND NOT EXISTS (SELECT * FROM kept_month EXCEPT SELECT * FROM temp.check_month)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_month EXCEPT SELECT * FROM kept_month)"
+    " AND NOT EXISTS (SELECT * FROM kept_date EXCEPT SELECT * FROM temp.check_date)"
+    " AND NOT EXISTS (SELECT * FROM temp.check_date EXCEPT SELECT * FROM kept_date)";
+constexpr const char *checkDrop =
+    "DROP TABLE temp.check_day; DROP TABLE temp.check_month; DROP TABLE temp.check_date";
 
-// The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
-// minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
-// "7."), 16 characters at most, so that its cents fit 64 bits, and no NUL, which the text
-// functions stop at. The database reads such a text as exactly that decimal; anything else (more
-// places, an exponent, a plus, blanks, letters, more than 16 characters) is left to the exact
-// sum over the lines.
-constexpr const char *centsOfAmount =
-    "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND length(CAST($ AS BLOB)) = length($)"
-    " AND $ NOT GLOB '*[^0-9.-]*'"
-    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
-    "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
-    " AS INTEGER) END";
 // A sum of cents $ in a group, added in two halves that cannot overflow, so that it is exact
 // whenever it fits 64 bits, as the triggers' sums are; beyond that, or when a part is a real
 // number already, a real number: the readers' sign to sum those lines themselves.
@@ -123,60 +99,6 @@ constexpr const char *fillTotalsMonth =
 constexpr const char *fillTotalsDate =
     "INSERT INTO gl_totals_date SELECT dated, date, sum(lines), @GROUPCENTS, sum(odd)"
     " FROM gl_totals_day GROUP BY dated, date";
-
-// The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
-// pass every change on to the month and date rows (day rows are never deleted). Every program that
-// opens the file parses them, and a program that deletes or changes many lines at once runs them
-// for each, so they are kept short and read no subquery. @CENTS is the line's cents
-// (centsOfAmount).
-constexpr const char *addToDay =
-    "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
-    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1,"
-    " coalesce(@CENTS, 0), @CENTS IS NULL WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
-    " cents = cents + excluded.cents, odd = odd + excluded.odd;";
-constexpr const char *takeFromDay =
-    "UPDATE gl_totals_day SET lines = lines - 1, cents = cents - coalesce(@CENTS, 0),"
-    " odd = odd - (@CENTS IS NULL) WHERE dated = (old.date IS NOT NULL)"
-    " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
-    " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
-constexpr const char *totalsInsertTrigger =
-    "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADD END";
-constexpr const char *totalsDeleteTrigger =
-    "CREATE TRIGGER gl_tran_totals_delete AFTER DELETE ON gl_tran BEGIN @TAKE END";
-// The bank's tick changes txt1 only and does not fire it.
-constexpr const char *totalsUpdateTrigger =
-    "CREATE TRIGGER gl_tran_totals_update AFTER UPDATE OF ac_id, date, amount ON gl_tran"
-    " WHEN old.ac_id IS NOT new.ac_id OR old.date IS NOT new.date"
-    " OR old.amount IS NOT new.amount BEGIN @TAKE @ADD END";
-// A line written over another of its id (another program's INSERT OR REPLACE, or UPDATE OR
-// REPLACE of the id) deletes that other line without its delete trigger, unless that program
-// turned recursive triggers on, and the totals would go on counting it. These mark the totals
-// stale instead. (The program's own postings take a new id, which is -1 here and never found.)
-constexpr const char *totalsReplaceTrigger =
-    "CREATE TRIGGER gl_tran_totals_replace BEFORE INSERT ON gl_tran"
-    " WHEN EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
-    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
-constexpr const char *totalsRenumberTrigger =
-    "CREATE TRIGGER gl_tran_totals_renumber BEFORE UPDATE OF id ON gl_tran"
-    " WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
-    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
-// A day row's month and date rows exist once it does.
-constexpr const char *dayInsertTrigger =
-    "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN"
-    " INSERT INTO gl_totals_month SELECT new.ac_id, new.dated, new.month, new.lines, new.cents,"
-    " new.odd WHERE new.accounted ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
-    " cents = cents + excluded.cents, odd = odd + excluded.odd;"
-    " INSERT INTO gl_totals_date SELECT new.dated, new.date, new.lines, new.cents, new.odd"
-    " WHERE true ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
-    " cents = cents + excluded.cents, odd = odd + excluded.odd; END";
-constexpr const char *dayUpdateTrigger =
-    "CREATE TRIGGER gl_totals_day_update AFTER UPDATE ON gl_totals_day BEGIN"
-    " UPDATE gl_totals_month SET lines = lines + (new.lines - old.lines),"
-    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
-    " WHERE new.accounted AND ac_id = new.ac_id AND dated = new.dated AND month = new.month;"
-    " UPDATE gl_totals_date SET lines = lines + (new.lines - old.lines),"
-    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
-    " WHERE dated = new.dated AND date = new.date; END";
 
 constexpr const char *createUser =
     "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
@@ -200,50 +122,15 @@ std::string replaced(std::string text, std::string_view token, std::string_view 
   return text;
 }
 
-std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
 std::string groupCents(std::string_view cents) { return replaced(sql::centsSum, "$", cents); }
 
-/// A trigger on gl_tran with its statements written out.
-std::string lineTrigger(const char *pattern) {
-  std::string s =
-      replaced(pattern, "@ADD", replaced(sql::addToDay, "@CENTS", centsOf("new.amount")));
-  return replaced(std::move(s), "@TAKE",
-                  replaced(sql::takeFromDay, "@CENTS", centsOf("old.amount")));
-}
-
-/// The totals' tables and triggers by name, with the statement that creates each, in the order
-/// they are made: the tables, then (after the fill) the triggers.
-const std::vector<std::pair<std::string, std::string>> &totalsLayout() {
-  static const std::vector<std::pair<std::string, std::string>> layout{
-      {"gl_totals_day", sql::createTotalsDay},
-      {"gl_totals_month", sql::createTotalsMonth},
-      {"gl_totals_date", sql::createTotalsDate},
-      {"gl_totals_stale", sql::createTotalsStale},
-      {"gl_tran_totals_insert", lineTrigger(sql::totalsInsertTrigger)},
-      {"gl_tran_totals_delete", lineTrigger(sql::totalsDeleteTrigger)},
-      {"gl_tran_totals_update", lineTrigger(sql::totalsUpdateTrigger)},
-      {"gl_tran_totals_replace", sql::totalsReplaceTrigger},
-      {"gl_tran_totals_renumber", sql::totalsRenumberTrigger},
-      {"gl_totals_day_insert", sql::dayInsertTrigger},
-      {"gl_totals_day_update", sql::dayUpdateTrigger},
-  };
-  return layout;
-}
-constexpr std::size_t kTotalsTables = 4;
-
 bool totalsUpToDate(SQLite::Database &db) {
-  std::map<std::string, std::string> found;
-  SQLite::Statement q(db, sql::totalsObjects);
-  while (q.executeStep())
-    found[q.getColumn(0).getString()] = q.getColumn(1).getString();
-  const auto &layout = totalsLayout();
-  return found == std::map<std::string, std::string>(layout.begin(), layout.end()) &&
-         db.execAndGet(sql::totalsFresh).getInt() != 0;
+  return totals::asMade(db) && db.execAndGet(sql::totalsFresh).getInt() != 0;
 }
 
 void fillTotals(SQLite::Database &db) {
   db.exec(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
-                   centsOf("amount")));
+                   totals::centsOf("amount")));
   db.exec(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents")));
   db.exec(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents")));
 }
@@ -306,19 +193,63 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
 
 } // namespace
 
+namespace {
+
+/// Drops the totals and makes them again from the lines, inside the caller's transaction.
+void makeTotals(SQLite::Database &db) {
+  db.exec(sql::dropTotals);
+  const auto &layout = totals::layout();
+  for (std::size_t i = 0; i < totals::kLayoutTables; ++i)
+    db.exec(layout[i].definition);
+  fillTotals(db);
+  for (std::size_t i = totals::kLayoutTables; i < layout.size(); ++i)
+    db.exec(layout[i].definition);
+}
+
+/// True when the totals hold exactly what a fill from the lines gives. The fill goes to
+/// temporary copies of the three tables.
+bool totalsMatchLines(SQLite::Database &db) {
+  db.exec(sql::checkTables);
+  const auto intoCheck = [](std::string statement) {
+    for (const char *t : {"day", "month", "date"})
+      statement = replaced(std::move(statement), std::string("gl_totals_") + t,
+                           std::string("temp.check_") + t);
+    return statement;
+  };
+  db.exec(intoCheck(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
+                             totals::centsOf("amount"))));
+  db.exec(intoCheck(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents"))));
+  db.exec(intoCheck(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents"))));
+  const bool same = db.execAndGet(sql::checkCompare).getInt() != 0;
+  db.exec(sql::checkDrop);
+  return same;
+}
+
+} // namespace
+
 void createTotals(SQLite::Database &db) {
   if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0 || totalsUpToDate(db))
     return;
   // All or nothing: no reader may see triggers over totals that are not yet filled.
   SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-  db.exec(sql::dropTotals);
-  const auto &layout = totalsLayout();
-  for (std::size_t i = 0; i < kTotalsTables; ++i)
-    db.exec(layout[i].second);
-  fillTotals(db);
-  for (std::size_t i = kTotalsTables; i < layout.size(); ++i)
-    db.exec(layout[i].second);
+  makeTotals(db);
   tx.commit();
+}
+
+TotalsCheck checkTotals(SQLite::Database &db) {
+  if (db.execAndGet(sql::glTranExists).getInt() == 0 ||
+      db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0)
+    return TotalsCheck::NoTotals;
+  SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+  TotalsCheck result = TotalsCheck::Matched;
+  if (!totalsUpToDate(db))
+    result = TotalsCheck::Remade;
+  else if (!totalsMatchLines(db))
+    result = TotalsCheck::Repaired;
+  if (result != TotalsCheck::Matched)
+    makeTotals(db);
+  tx.commit();
+  return result;
 }
 
 void dropTotals(SQLite::Database &db) { db.exec(sql::dropTotals); }

@@ -39,6 +39,18 @@ void createGlTran(SQLite::Database &db);
 /// gl_tran lacks ac_id, date or amount; otherwise, in one transaction, (re)creates them and
 /// fills them from the lines. Throws SQLite::Exception.
 void createTotals(SQLite::Database &db);
+/// What checkTotals found.
+enum class TotalsCheck {
+  Matched,  ///< the totals were what the lines give
+  Repaired, ///< they differed from the lines (a write behind the triggers) and were made again
+  Remade,   ///< they were not as this version makes them, or marked stale, and were made again
+  NoTotals, ///< gl_tran is missing or lacks ac_id, date or amount: there are none to check
+};
+/// Recomputes the totals from the lines and, in one transaction, makes them again when they
+/// differ, when an object of theirs is not as createTotals makes it or when they are marked
+/// stale. Reads every line: for an explicit check, not for the ordinary run. Throws
+/// SQLite::Exception.
+TotalsCheck checkTotals(SQLite::Database &db);
 /// Takes the totals and their triggers away again, as in a file made before them (for the
 /// benchmarks' generator and the tests). Throws SQLite::Exception.
 void dropTotals(SQLite::Database &db);

@@ -795,6 +795,29 @@ TEST_F(JournalScreen, UnbalancedDateCheck) {
   EXPECT_EQ(unbalanced()->records()->rowCount(), 0);
 }
 
+// A hand-edited amount the exact sums cannot carry stops the check and the caption with the
+// line named, where it used to take the whole program down; the screen goes on working.
+TEST_F(JournalScreen, AnAmountBeyondTheExactSumsIsReportedWithItsLine) {
+  for (const char *amount : {"1e36", "1e400"}) {
+    SCOPED_TRACE(amount);
+    sqlExec("DELETE FROM gl_tran");
+    insertLines({{"20240101", "7.0"}, {"20240101", amount}});
+    const QString error = QStringLiteral("Error due to : the amount \"") + amount + "\" of line " +
+                          QString::fromStdString(sqlValue("SELECT max(id) FROM gl_tran")) +
+                          " is beyond the figures the sums hold exactly";
+    ui::click(w(), "btn_checkunbalance");
+    boxes.expectOne("Error", error);
+    ui::type(w(), "var_filter", "20240101");
+    ui::click(w(), "btn_filter");
+    boxes.expectOne("Error", error);
+    EXPECT_FALSE(balance().contains(QStringLiteral("inf"))) << balance().toStdString();
+  }
+  sqlExec("DELETE FROM gl_tran");
+  insertLines({{"20240101", "7.0"}, {"20240101", "-7.0"}});
+  ui::click(w(), "btn_checkunbalance");
+  boxes.expectNone();
+}
+
 TEST_F(JournalScreen, AccountPickerSearch) {
   sqlExec("INSERT INTO chartac (ac_id, ac_name) VALUES ('0100', 'Café Österreich 50%_off')");
   ui::click(w(), "btn_search");

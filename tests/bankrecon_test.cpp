@@ -352,6 +352,22 @@ TEST_F(Screen, ABalanceThatIsNoNumberNamesItsTextAndLeavesTheStatement) {
   EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
 }
 
+// A balance beyond the figures held exactly would reconcile against a double that has lost its
+// cents (39 digits) or against a bare exponent (1e308): it is refused, naming the text.
+TEST_F(Screen, ABalanceBeyondTheExactFiguresIsRefused) {
+  searchFeb();
+  for (const QString &balance :
+       {QStringLiteral("1e308"), QStringLiteral("123456789012345678901234567890123456789")}) {
+    SCOPED_TRACE(balance.toStdString());
+    fill(QStringLiteral("1100"), QStringLiteral("2025"), QStringLiteral("02"), balance);
+    ui::click(window.get(), QStringLiteral("btn_search"));
+    boxes.expectOne(QStringLiteral("Error"),
+                    QStringLiteral("Error due to : Bank Statement Balance \"") + balance +
+                        QStringLiteral("\" has more digits than the reconciliation holds exactly"));
+    EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+  }
+}
+
 TEST_F(Screen, AnAccountWithoutLinesOwesTheWholeBankBalance) {
   fill(QStringLiteral("6000"), QStringLiteral("2025"), QStringLiteral("02"),
        QStringLiteral("-12.25"));

@@ -431,3 +431,50 @@ TEST_F(Interrupted, AFirstRunMeetingAnIoErrorAtAnyChangeStopsWithNoLedgerOrEndsW
 }
 
 } // namespace
+
+namespace {
+
+/// bookinit --check in the working directory.
+Outcome bookinitCheck() {
+  QProcess p;
+  p.start(binDir() + QStringLiteral("/bookinit"), {QStringLiteral("--check")});
+  return finish(p);
+}
+
+// The check says whether the totals matched the lines, and leaves them matching; it makes no
+// ledger where there is none.
+TEST(Bookinit, CheckRepairsTotalsThatDifferFromTheLinesAndSaysSo) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  Outcome r = bookinitCheck();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QStringLiteral("bookinit: there is no brenvik.db here to check\n"));
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("brenvik.db")));
+
+  ASSERT_EQ(bookinit().exitCode, 0);
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240301', '12.64')");
+  r = bookinitCheck();
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+
+  // Totals written behind the triggers, as a client with triggers off leaves them.
+  sqlExec("UPDATE gl_totals_day SET cents = cents + 10");
+  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_month"), "1274");
+  r = bookinitCheck();
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("bookinit: the totals of gl_tran did not match its lines; they "
+                                  "have been made again from the lines\n"));
+  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_month"), "1264");
+  EXPECT_EQ(bookinitCheck().out,
+            QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+
+  // The rows of zeros that a line's delete leaves match; one that is not all zeros does not.
+  sqlExec("DELETE FROM gl_tran");
+  EXPECT_EQ(bookinitCheck().out,
+            QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+  sqlExec("UPDATE gl_totals_date SET cents = 5");
+  EXPECT_NE(bookinitCheck().out,
+            QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
+}
+
+} // namespace

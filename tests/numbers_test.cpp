@@ -302,3 +302,28 @@ TEST(Decimal, WhatCannotBeCarriedExactlyFallsBackToTheDoubleSum) {
   EXPECT_DOUBLE_EQ(sum.toDouble(), 2e36);
   EXPECT_TRUE(Decimal::fromDouble(0.1) == Decimal::parse("0.10"));
 }
+
+// A value the exact sums cannot carry is rounded as the double it is, and does not fall back on
+// itself without end; a value is rounded the same however many zeros it was written with.
+TEST(Decimal, RoundsValuesBeyondTheExactRangeAndByValueNotByScale) {
+  const struct {
+    const char *text;
+    double rounded;
+  } beyond[] = {{"1e36", 1e36},
+                {"-1e+36", -1e36},
+                {"1e-31", 0.0},
+                {"1234567890123456789012345678901234567", 1234567890123456789012345678901234567.0},
+                {"1e400", HUGE_VAL}};
+  for (const auto &c : beyond) {
+    SCOPED_TRACE(c.text);
+    const Decimal d = Decimal::parse(c.text);
+    ASSERT_FALSE(d.isExact());
+    EXPECT_EQ(d.roundedHalfAway(2).toDouble(), c.rounded);
+    EXPECT_EQ(d.roundedHalfAway(0).toDouble(), c.rounded);
+    EXPECT_FALSE(d.roundedHalfAway(2).isExact());
+  }
+  EXPECT_EQ(Decimal::parse("100001234567890123463.250").roundedAmount().text(),
+            "100001234567890123463.25");
+  EXPECT_EQ(Decimal::parse("7.2500").roundedAmount().text(), "7.25");
+  EXPECT_EQ(Decimal::parse("0.125").roundedAmount().text(), "0.12");
+}

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -585,6 +586,15 @@ TEST_F(Totals, ALineWrittenOverAnotherMarksThemStale) {
                                 " SELECT max(id), '9999', '20240301', '12.5' FROM gl_tran",
                                 "UPDATE OR REPLACE gl_tran SET id = (SELECT min(id) FROM gl_tran)"
                                 " WHERE id = (SELECT max(id) FROM gl_tran)",
+                                // The id by its other names.
+                                "UPDATE OR REPLACE gl_tran SET rowid = (SELECT min(id)"
+                                " FROM gl_tran) WHERE id = (SELECT max(id) FROM gl_tran)",
+                                "UPDATE OR REPLACE gl_tran SET oid = (SELECT min(id)"
+                                " FROM gl_tran) WHERE id = (SELECT max(id) FROM gl_tran)",
+                                "UPDATE OR REPLACE gl_tran SET _rowid_ = (SELECT min(id)"
+                                " FROM gl_tran) WHERE id = (SELECT max(id) FROM gl_tran)",
+                                "INSERT OR REPLACE INTO gl_tran (rowid, ac_id, date, amount)"
+                                " SELECT min(id), '1100', '20240301', '3.5' FROM gl_tran",
                                 "INSERT OR IGNORE INTO gl_tran (id, ac_id, date, amount)"
                                 " SELECT min(id), '4000', '20240612', '-1' FROM gl_tran"}) {
     SCOPED_TRACE(overwrite);
@@ -616,9 +626,10 @@ TEST_F(Totals, ALineWrittenOverAnotherMarksThemStale) {
   expectAgreement("after postings that follow the removal");
 }
 
-// A file whose totals an earlier version made has no stale mark; its totals are read as they
-// are, and a re-run of bookinit gives it the mark.
-TEST_F(Totals, TotalsWithoutTheStaleMarkAreReadAndBroughtUpToDate) {
+// A file whose totals an earlier version made lacks the guards and the stale mark: its totals
+// are not read, since a line written over another would leave them wrong, and a re-run of
+// bookinit makes them afresh with the guards.
+TEST_F(Totals, TotalsWithoutTheGuardsAreNotReadUntilBookinitMakesThemAgain) {
   in("kept", [] {
     sqlExec("DROP TRIGGER gl_tran_totals_replace; DROP TRIGGER gl_tran_totals_renumber;"
             " DROP TABLE gl_totals_stale");
@@ -627,14 +638,219 @@ TEST_F(Totals, TotalsWithoutTheStaleMarkAreReadAndBroughtUpToDate) {
     c.post(30);
     c.correct(10);
   });
-  expectAgreement("without the mark");
+  in("kept", [] { EXPECT_FALSE(hasTotals()); });
+  expectSameFigures();
   rerunBookinit("kept");
   in("kept", [] {
     EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('gl_totals_stale',"
                        " 'gl_tran_totals_replace', 'gl_tran_totals_renumber')"),
               "3");
   });
-  expectAgreement("with the mark");
+  expectAgreement("with the guards");
+}
+
+// A file that is not as bookinit made it is summed from its lines: a totals trigger that keeps
+// its name but not its statements, a guard dropped or in an older form, and a unique index
+// through which a REPLACE deletes a line behind every trigger. Each change is followed by the
+// write it would miss; the figures stay those of the lines, and a re-run of bookinit makes the
+// triggers right again (a unique index it leaves, and the lines go on being summed).
+TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
+  const struct {
+    const char *what;
+    const char *change; // on the file with the totals
+    bool onBoth;        // the change alters what a write does, so both files get it
+    const char *write;  // on both files
+    bool bookinitMends;
+  } cases[] = {
+      {"an insert trigger that does nothing",
+       "DROP TRIGGER gl_tran_totals_insert; CREATE TRIGGER gl_tran_totals_insert AFTER INSERT"
+       " ON gl_tran BEGIN SELECT 1; END",
+       false,
+       "INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612', 'J9',"
+       " '100.0')",
+       true},
+      {"no replace guard", "DROP TRIGGER gl_tran_totals_replace", false,
+       "INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount) SELECT min(id), '4000',"
+       " '20240612', '-7.25' FROM gl_tran",
+       true},
+      {"no renumber guard", "DROP TRIGGER gl_tran_totals_renumber", false,
+       "UPDATE OR REPLACE gl_tran SET id = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
+       " max(id) FROM gl_tran)",
+       true},
+      {"the renumber guard that names the id only",
+       "DROP TRIGGER gl_tran_totals_renumber; CREATE TRIGGER gl_tran_totals_renumber BEFORE"
+       " UPDATE OF id ON gl_tran WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran"
+       " WHERE id = new.id) BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END",
+       false,
+       "UPDATE OR REPLACE gl_tran SET rowid = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
+       " max(id) FROM gl_tran)",
+       true},
+      {"a unique index on jr_no", "CREATE UNIQUE INDEX gl_tran_jr_no ON gl_tran(jr_no)", true,
+       "INSERT OR REPLACE INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612',"
+       " 'J3', '7.5')",
+       false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char *f : {"kept", "older"})
+      in(f, [&] {
+        sqlExec("DELETE FROM gl_tran; INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES"
+                " ('1100', '20240110', 'J1', '500.0'), ('3000', '20240110', 'J2', '-500.0'),"
+                " ('1100', '20240612', 'J3', '20.0'), ('4000', '20240612', 'J4', '-20.0')");
+      });
+    rerunBookinit("kept");
+    in("kept", [&] { sqlExec(c.change); });
+    if (c.onBoth)
+      in("older", [&] { sqlExec(c.change); });
+    for (const char *f : {"kept", "older"})
+      in(f, [&] { sqlExec(c.write); });
+    in("kept", [] { EXPECT_FALSE(hasTotals()); });
+    expectSameFigures();
+
+    rerunBookinit("kept");
+    in("kept", [&] { EXPECT_EQ(hasTotals(), c.bookinitMends); });
+    expectSameFigures();
+    if (c.onBoth)
+      for (const char *f : {"kept", "older"})
+        in(f, [] { sqlExec("DROP INDEX gl_tran_jr_no"); });
+  }
+}
+
+// Writes the triggers never saw (another client with triggers turned off, or a trigger dropped
+// and made again around a write) leave totals that look as bookinit made them. bookinit's check
+// recomputes them from the lines, makes them again and says so; a second check finds them right.
+TEST_F(Totals, TheCheckRepairsWritesBehindTheTriggers) {
+  change(21, [](Changes &c) { c.post(40); });
+  const struct {
+    const char *what;
+    std::function<void()> write; // on the file with the totals; the same lines go to the other
+    const char *lines;
+  } cases[] = {
+      {"triggers turned off",
+       [] {
+         SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+         totals::suspendTriggers(db);
+         db.exec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240612', '12.74');"
+                 " UPDATE gl_tran SET amount = '0.1' WHERE id = (SELECT min(id) FROM gl_tran)");
+       },
+       "INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240612', '12.74');"
+       " UPDATE gl_tran SET amount = '0.1' WHERE id = (SELECT min(id) FROM gl_tran)"},
+      {"a trigger dropped and made again",
+       [] {
+         const std::string insert =
+             sqlValue("SELECT sql FROM sqlite_master WHERE name = 'gl_tran_totals_insert'");
+         sqlExec("DROP TRIGGER gl_tran_totals_insert; INSERT INTO gl_tran (ac_id, date, amount)"
+                 " VALUES ('1200', '20240301', '-40.0'); " +
+                 insert);
+       },
+       "INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20240301', '-40.0')"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    in("kept", c.write);
+    in("older", [&] { sqlExec(c.lines); });
+    Rows kept, older;
+    in("kept", [&] {
+      ASSERT_TRUE(hasTotals()) << "nothing in the file tells";
+      kept = figures();
+    });
+    in("older", [&] { older = figures(); });
+    EXPECT_NE(kept, older) << "the totals are wrong before the check";
+
+    in("kept", [] {
+      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+      EXPECT_EQ(schema::checkTotals(db), schema::TotalsCheck::Repaired);
+      EXPECT_EQ(schema::checkTotals(db), schema::TotalsCheck::Matched);
+    });
+    expectAgreement("after the check");
+  }
+  // Totals marked stale, or without their guards, are made again by the check too.
+  in("kept", [] {
+    sqlExec("INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount) SELECT min(id), '4000',"
+            " '20240612', '-1.0' FROM gl_tran");
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+    EXPECT_EQ(schema::checkTotals(db), schema::TotalsCheck::Remade);
+    db.exec("DROP TRIGGER gl_tran_totals_renumber");
+    EXPECT_EQ(schema::checkTotals(db), schema::TotalsCheck::Remade);
+    EXPECT_EQ(schema::checkTotals(db), schema::TotalsCheck::Matched);
+  });
+  in("older", [] {
+    sqlExec("INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount) SELECT min(id), '4000',"
+            " '20240612', '-1.0' FROM gl_tran");
+  });
+  expectAgreement("after the stale totals were made again");
+}
+
+// A hand-edited amount the exact sums cannot carry stops every reader with a message that
+// quotes it and names its line, from the totals and from the lines alike: never a figure of
+// "inf" or an exponent, never a crash.
+TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
+  const auto stops = [](const char *reader, const std::function<void()> &read,
+                        const std::string &amount) {
+    SCOPED_TRACE(reader);
+    try {
+      read();
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception &e) {
+      EXPECT_NE(std::string(e.what()).find("the amount \"" + amount + "\" of line 77 is "),
+                std::string::npos)
+          << e.what();
+    }
+  };
+  for (const char *amount :
+       {"1e36", "1e-31", "1234567890123456789012345678901234567", "1e+36", "1e400"}) {
+    for (const char *f : {"kept", "older"}) {
+      SCOPED_TRACE(std::string(f) + " " + amount);
+      in(f, [&] {
+        sqlExec(
+            std::string("DELETE FROM gl_tran; INSERT INTO gl_tran (id, ac_id, date, amount)"
+                        " VALUES (76, '1200', '20240301', '10.0'), (77, '1200', '20240305', '") +
+            amount + "')");
+        stops(
+            "balance", [] { journal::balance(); }, amount);
+        stops(
+            "unbalanced dates",
+            [] {
+              VectorSink out;
+              journal::unbalancedDates(out);
+            },
+            amount);
+        stops(
+            "trial balance",
+            [] {
+              VectorSink out;
+              statements::trialBalance(*statements::chosenPeriod("2024", "01", "2024", "12"), out);
+            },
+            amount);
+        stops(
+            "ledger",
+            [] {
+              VectorSink out;
+              ledger::accountLedger("1200", {"20240301", "20240328"}, out);
+            },
+            amount);
+        stops(
+            "brought forward",
+            [] {
+              VectorSink out;
+              ledger::accountLedger("1200", {"20240401", "20240428"}, out);
+            },
+            amount);
+        stops(
+            "book balance", [] { bankrecon::bookBalance("1200", "20240331"); }, amount);
+        stops(
+            "bank statement",
+            [] {
+              bankrecon::StatementInput input;
+              input.bankBalance = "10.0";
+              input.outstanding = bankrecon::outstandingLines("1200", "20240331");
+              std::string text;
+              bankrecon::writeStatement(input, text);
+            },
+            amount);
+      });
+    }
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 namespace db {
@@ -57,7 +58,23 @@ DecimalSum loadSum(const void *memory) {
   return acc;
 }
 
-void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
+/// "the amount "1e36" of line 5" (or without the line when the sum is given none).
+std::string amountOfLine(sqlite3_value *amount, sqlite3_value *id) {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(amount));
+  const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(amount));
+  std::string out = "the amount \"" + std::string(text ? text : "", text ? bytes : 0) + "\"";
+  if (id && sqlite3_value_type(id) != SQLITE_NULL) {
+    const auto *idText = reinterpret_cast<const char *>(sqlite3_value_text(id));
+    out += " of line " + std::string(idText ? idText : "");
+  }
+  return out;
+}
+
+void fail(sqlite3_context *ctx, const std::string &message) {
+  sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
+}
+
+void decimalSumStep(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL)
     return;
@@ -67,15 +84,29 @@ void decimalSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) {
     return;
   }
   DecimalSum acc = loadSum(memory);
-  acc.any = true;
+  if (!acc.sum.isExact())
+    return; // the step that made it so has reported it
+  numbers::Decimal value;
   if (type == SQLITE_INTEGER) {
-    acc.sum += numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
+    value = numbers::Decimal::whole(sqlite3_value_int64(argv[0]));
   } else if (type == SQLITE_FLOAT) {
-    acc.sum += numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
+    value = numbers::Decimal::fromDouble(sqlite3_value_double(argv[0]));
   } else {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
-    acc.sum += numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+    value = numbers::Decimal::parse(std::string_view(text ? text : "", text ? bytes : 0));
+  }
+  // A figure the exact sums cannot carry would be shown as a double ("inf", "1e+36") or lose
+  // its digits: the read stops instead, naming the line.
+  sqlite3_value *id = argc > 1 ? argv[1] : nullptr;
+  if (!value.isExact()) {
+    fail(ctx, amountOfLine(argv[0], id) + " is beyond the figures the sums hold exactly");
+  } else {
+    acc.any = true;
+    acc.sum += value;
+    if (!acc.sum.isExact())
+      fail(ctx, "the sum of the amounts up to " + amountOfLine(argv[0], id) +
+                    " is beyond the figures the sums hold exactly");
   }
   std::memcpy(memory, &acc, sizeof acc);
 }
@@ -98,11 +129,19 @@ void decimalSumFinal(sqlite3_context *ctx) {
 } // namespace
 
 void addDecimalSum(SQLite::Database &conn) {
-  const int rc = sqlite3_create_function_v2(conn.getHandle(), "decimal_sum", 1,
-                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                            decimalSumStep, decimalSumFinal, nullptr);
-  if (rc != SQLITE_OK)
-    throw SQLite::Exception(conn.getHandle(), rc);
+  for (const int args : {1, 2}) {
+    const int rc = sqlite3_create_function_v2(conn.getHandle(), "decimal_sum", args,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                              decimalSumStep, decimalSumFinal, nullptr);
+    if (rc != SQLITE_OK)
+      throw SQLite::Exception(conn.getHandle(), rc);
+  }
+}
+
+const numbers::Decimal &exactSum(const numbers::Decimal &sum) {
+  if (!sum.isExact())
+    throw std::runtime_error("the sum of the amounts is beyond the figures the sums hold exactly");
+  return sum;
 }
 
 std::optional<numbers::Decimal> decimal(SQLite::Statement &stmt, int i) {

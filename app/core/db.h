@@ -24,10 +24,17 @@ inline constexpr int kBusyTimeoutMs = 3000;
 /// included. Its SQL knows decimal_sum(). Throws SQLite::Exception.
 SQLite::Database open();
 
-/// Adds to `conn` the aggregate decimal_sum(x): the exact sum of the values as
-/// numbers::Decimal reads them, NULLs skipped, as text in number form ("0.3"); NULL when there
-/// is no value; a real number when the sum is inexact. Throws SQLite::Exception.
+/// Adds to `conn` the aggregate decimal_sum(x) and decimal_sum(x, id): the exact sum of the
+/// values as numbers::Decimal reads them, NULLs skipped, as text in number form ("0.3"); NULL
+/// when there is no value. A value or a sum that the exact sums cannot carry (1e36, 1e-31, 37
+/// digits, 1e400) fails the statement with a message that quotes the amount and names line
+/// `id`. Throws SQLite::Exception.
 void addDecimalSum(SQLite::Database &conn);
+
+/// `sum` itself when exact. A sum that has gone beyond the exact range (digits that span more
+/// than 36 places, only ever from hand-edited amounts) would show as a double, an exponent or
+/// "inf": it throws std::runtime_error instead.
+const numbers::Decimal &exactSum(const numbers::Decimal &sum);
 
 /// Column `i` of the current row as an exact number: decimal_sum's text read exactly, an integer
 /// as it is, a real number as inexact; nullopt for NULL.

@@ -357,6 +357,13 @@ Decimal Decimal::operator-() const {
   return d;
 }
 
+int Decimal::significantScale() const {
+  int scale = scale_;
+  for (UUnits m = magnitude(units_); scale > 0 && m % 10 == 0 && m != 0; m /= 10)
+    --scale;
+  return units_ == 0 ? 0 : scale;
+}
+
 int Decimal::sign() const {
   if (inexact_)
     return approx_ > 0 ? 1 : approx_ < 0 ? -1 : 0;
@@ -399,8 +406,19 @@ std::string Decimal::text() const {
 }
 
 Decimal Decimal::roundedHalfAway(int places) const {
-  if (inexact_)
-    return std::isfinite(approx_) ? fromDouble(approx_).roundedHalfAway(places) : *this;
+  if (inexact_) {
+    // The double's own digits may be beyond the exact range as well (1e36, 1e-31): it is
+    // rounded as a double then, and stays inexact.
+    const Decimal exact = fromDouble(approx_);
+    if (exact.isExact())
+      return exact.roundedHalfAway(places);
+    Decimal d = *this;
+    if (std::isfinite(approx_) && std::fabs(approx_) < 1e300) {
+      const double unit = std::pow(10.0, places);
+      d.approx_ = std::round(approx_ * unit) / unit;
+    }
+    return d;
+  }
   if (scale_ <= places)
     return *this;
   const UUnits divisor = pow10(scale_ - places);
@@ -415,7 +433,8 @@ Decimal Decimal::roundedHalfAway(int places) const {
 }
 
 Decimal Decimal::roundedAmount() const {
-  if (!inexact_ && scale_ <= 2)
+  // Decided by the value, not by how it was written: 1.000 rounds as 1.00 does.
+  if (!inexact_ && significantScale() <= 2)
     return *this;
   return fromDouble(roundAmount(toDouble()));
 }

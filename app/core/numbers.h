@@ -81,13 +81,18 @@ public:
   /// dropped but one digit kept after the point ("0.3", "-706.36", "100000.0"); "0.0" for zero.
   /// An inexact number gives numberText(toDouble()).
   std::string text() const;
-  /// Rounded to `places` decimals, halves away from zero, as the database's round() rounds.
+  /// Rounded to `places` decimals, halves away from zero, as the database's round() rounds. An
+  /// inexact number is rounded as the double it holds and stays inexact.
   Decimal roundedHalfAway(int places) const;
-  /// Rounded as an amount is on entry (roundAmount): unchanged when it has two places or
-  /// fewer, else the nearest hundredth of its double, halves to even.
+  /// Rounded as an amount is on entry (roundAmount): unchanged when its value has two places or
+  /// fewer (trailing zeros do not count), else the nearest hundredth of its double, halves to
+  /// even.
   Decimal roundedAmount() const;
 
 private:
+  /// The decimal places of the value with trailing zeros dropped (1.50 has one).
+  int significantScale() const;
+
   __extension__ typedef __int128 Units;
   Units units_ = 0;
   int scale_ = 0;

@@ -2,19 +2,120 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace totals {
 namespace sql {
-// The eight objects that keep the totals, and the stale mark with its two triggers, which a
-// file made by an earlier version lacks (its totals are read all the same).
-constexpr const char *present =
-    "SELECT count(*) FILTER (WHERE name NOT IN ('gl_totals_stale', 'gl_tran_totals_replace',"
-    " 'gl_tran_totals_renumber')) = 8, count(*) FILTER (WHERE name = 'gl_totals_stale')"
-    " FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
-    " 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale')) OR (type = 'trigger'"
-    " AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete',"
-    " 'gl_tran_totals_update', 'gl_tran_totals_replace', 'gl_tran_totals_renumber'))"
-    " OR (type = 'trigger' AND tbl_name = 'gl_totals_day'"
-    " AND name IN ('gl_totals_day_insert', 'gl_totals_day_update'))";
+// The totals of gl_tran. A day row holds one account's lines of one date, a month row one
+// account's lines of one month (the first six characters of their date), a date row every
+// account's lines of one date. Undated lines are kept under dated = 0 with an empty month and
+// date, lines without an account under accounted = 0 in the day rows only. `lines` counts the
+// lines, `cents` adds the amounts the totals hold exactly (centsOfAmount) and `odd` counts the
+// other lines, those without an amount included, which the readers sum from gl_tran. `cents`
+// has no type, so that a sum beyond 64 bits, which SQLite turns into a real number, stays one
+// and tells the readers too. A row whose lines are all gone stays, with zeros.
+constexpr const char *createTotalsDay =
+    "CREATE TABLE gl_totals_day (dated INTEGER NOT NULL, month TEXT NOT NULL, date TEXT NOT NULL,"
+    " accounted INTEGER NOT NULL, ac_id TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL,"
+    " odd INTEGER NOT NULL, PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
+constexpr const char *createTotalsMonth =
+    "CREATE TABLE gl_totals_month (ac_id TEXT NOT NULL, dated INTEGER NOT NULL,"
+    " month TEXT NOT NULL, lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL,"
+    " PRIMARY KEY (ac_id, dated, month)) WITHOUT ROWID";
+constexpr const char *createTotalsDate =
+    "CREATE TABLE gl_totals_date (dated INTEGER NOT NULL, date TEXT NOT NULL,"
+    " lines INTEGER NOT NULL, cents NOT NULL, odd INTEGER NOT NULL, PRIMARY KEY (dated, date))"
+    " WITHOUT ROWID";
+// One row when the totals may no longer match the lines: the readers then sum the lines, and
+// the next run of bookinit fills the totals afresh.
+constexpr const char *createTotalsStale =
+    "CREATE TABLE gl_totals_stale (stale INTEGER PRIMARY KEY)";
+// Every object of the totals: their tables, every trigger on them, and the triggers on gl_tran
+// that bear the totals' names.
+constexpr const char *totalsObjects =
+    "SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name IN ('gl_totals_day',"
+    " 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale')) OR (type = 'trigger' AND tbl_name"
+    " IN ('gl_totals_day', 'gl_totals_month', 'gl_totals_date', 'gl_totals_stale'))"
+    " OR (type = 'trigger' AND tbl_name = 'gl_tran' AND name IN ('gl_tran_totals_insert',"
+    " 'gl_tran_totals_delete', 'gl_tran_totals_update', 'gl_tran_totals_replace',"
+    " 'gl_tran_totals_renumber'))";
+
+// The cents of the amount $ when the totals hold it exactly, else NULL: a text of an optional
+// minus, digits and at most one point with up to two digits after it ("12.5", "-42.75", "100",
+// "7."), 16 characters at most, so that its cents fit 64 bits, and no NUL, which the text
+// functions stop at. The database reads such a text as exactly that decimal; anything else (more
+// places, an exponent, a plus, blanks, letters, more than 16 characters) is left to the exact
+// sum over the lines.
+constexpr const char *centsOfAmount =
+    "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND length(CAST($ AS BLOB)) = length($)"
+    " AND $ NOT GLOB '*[^0-9.-]*'"
+    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
+    "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
+    " AS INTEGER) END";
+
+// The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
+// pass every change on to the month and date rows (day rows are never deleted). Every program that
+// opens the file parses them, and a program that deletes or changes many lines at once runs them
+// for each, so they are kept short and read no subquery. @CENTS is the line's cents
+// (centsOfAmount).
+constexpr const char *addToDay =
+    "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
+    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1,"
+    " coalesce(@CENTS, 0), @CENTS IS NULL WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;";
+constexpr const char *takeFromDay =
+    "UPDATE gl_totals_day SET lines = lines - 1, cents = cents - coalesce(@CENTS, 0),"
+    " odd = odd - (@CENTS IS NULL) WHERE dated = (old.date IS NOT NULL)"
+    " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
+    " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
+constexpr const char *totalsInsertTrigger =
+    "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADD END";
+constexpr const char *totalsDeleteTrigger =
+    "CREATE TRIGGER gl_tran_totals_delete AFTER DELETE ON gl_tran BEGIN @TAKE END";
+// The bank's tick changes txt1 only and does not fire it.
+constexpr const char *totalsUpdateTrigger =
+    "CREATE TRIGGER gl_tran_totals_update AFTER UPDATE OF ac_id, date, amount ON gl_tran"
+    " WHEN old.ac_id IS NOT new.ac_id OR old.date IS NOT new.date"
+    " OR old.amount IS NOT new.amount BEGIN @TAKE @ADD END";
+// A line written over another of its id (another program's INSERT OR REPLACE, or UPDATE OR
+// REPLACE of the id) deletes that other line without its delete trigger, unless that program
+// turned recursive triggers on, and the totals would go on counting it. These mark the totals
+// stale instead. (The program's own postings take a new id, which is -1 here and never found.)
+// The renumbering is caught whatever name the statement gives the id (id, rowid, oid,
+// _rowid_): a trigger UPDATE OF id fires only when the SET names id itself.
+constexpr const char *totalsReplaceTrigger =
+    "CREATE TRIGGER gl_tran_totals_replace BEFORE INSERT ON gl_tran"
+    " WHEN EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
+    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
+constexpr const char *totalsRenumberTrigger =
+    "CREATE TRIGGER gl_tran_totals_renumber BEFORE UPDATE ON gl_tran"
+    " WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran WHERE id = new.id)"
+    " BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END";
+// A day row's month and date rows exist once it does.
+constexpr const char *dayInsertTrigger =
+    "CREATE TRIGGER gl_totals_day_insert AFTER INSERT ON gl_totals_day BEGIN"
+    " INSERT INTO gl_totals_month SELECT new.ac_id, new.dated, new.month, new.lines, new.cents,"
+    " new.odd WHERE new.accounted ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;"
+    " INSERT INTO gl_totals_date SELECT new.dated, new.date, new.lines, new.cents, new.odd"
+    " WHERE true ON CONFLICT DO UPDATE SET lines = lines + excluded.lines,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd; END";
+constexpr const char *dayUpdateTrigger =
+    "CREATE TRIGGER gl_totals_day_update AFTER UPDATE ON gl_totals_day BEGIN"
+    " UPDATE gl_totals_month SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE new.accounted AND ac_id = new.ac_id AND dated = new.dated AND month = new.month;"
+    " UPDATE gl_totals_date SET lines = lines + (new.lines - old.lines),"
+    " cents = cents + (new.cents - old.cents), odd = odd + (new.odd - old.odd)"
+    " WHERE dated = new.dated AND date = new.date; END";
+
+// An index or constraint that makes a line unique in something other than its id lets a REPLACE
+// delete another line without any trigger firing (an INTEGER PRIMARY KEY has no index here; the
+// guards above catch a line written over another of its id).
+constexpr const char *replacingIndex =
+    "SELECT EXISTS (SELECT 1 FROM pragma_index_list('gl_tran') WHERE \"unique\")";
 constexpr const char *stale = "SELECT EXISTS (SELECT 1 FROM gl_totals_stale)";
 // The months wholly before the bound as one row each, and the dates of the bound's own month,
 // which the bound may split. A month other than the bound's first six characters lies wholly on
@@ -42,24 +143,72 @@ constexpr const char *clearStale = "DELETE FROM gl_totals_stale";
 
 namespace {
 
-struct Layout {
-  bool kept = false;   ///< the tables and triggers that keep the totals are there
-  bool marked = false; ///< the stale mark is there
-};
+std::string replaced(std::string text, std::string_view token, std::string_view with) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + with.size()))
+    text.replace(at, token.size(), with);
+  return text;
+}
 
-Layout layout(SQLite::Database &conn) {
-  SQLite::Statement q(conn, sql::present);
-  q.executeStep();
-  return {q.getColumn(0).getInt() != 0, q.getColumn(1).getInt() != 0};
+/// A trigger on gl_tran with its statements written out.
+std::string lineTrigger(const char *pattern) {
+  std::string s =
+      replaced(pattern, "@ADD", replaced(sql::addToDay, "@CENTS", centsOf("new.amount")));
+  return replaced(std::move(s), "@TAKE",
+                  replaced(sql::takeFromDay, "@CENTS", centsOf("old.amount")));
+}
+
+/// The definitions in the file of every object that bears the totals' names or hangs on their
+/// tables, by name.
+std::map<std::string, std::string> objectsFound(SQLite::Database &conn) {
+  std::map<std::string, std::string> found;
+  SQLite::Statement q(conn, sql::totalsObjects);
+  while (q.executeStep())
+    found[q.getColumn(0).getString()] = q.getColumn(1).getString();
+  return found;
 }
 
 } // namespace
 
-bool kept(SQLite::Database &conn) { return layout(conn).kept; }
+std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
+
+const std::vector<Object> &layout() {
+  static const std::vector<Object> objects{
+      {"gl_totals_day", sql::createTotalsDay},
+      {"gl_totals_month", sql::createTotalsMonth},
+      {"gl_totals_date", sql::createTotalsDate},
+      {"gl_totals_stale", sql::createTotalsStale},
+      {"gl_tran_totals_insert", lineTrigger(sql::totalsInsertTrigger)},
+      {"gl_tran_totals_delete", lineTrigger(sql::totalsDeleteTrigger)},
+      {"gl_tran_totals_update", lineTrigger(sql::totalsUpdateTrigger)},
+      {"gl_tran_totals_replace", sql::totalsReplaceTrigger},
+      {"gl_tran_totals_renumber", sql::totalsRenumberTrigger},
+      {"gl_totals_day_insert", sql::dayInsertTrigger},
+      {"gl_totals_day_update", sql::dayUpdateTrigger},
+  };
+  return objects;
+}
+
+bool asMade(SQLite::Database &conn) {
+  static const std::map<std::string, std::string> expected = [] {
+    std::map<std::string, std::string> m;
+    for (const Object &o : layout())
+      m.emplace(o.name, o.definition);
+    return m;
+  }();
+  return objectsFound(conn) == expected;
+}
+
+bool kept(SQLite::Database &conn) {
+  const std::map<std::string, std::string> found = objectsFound(conn);
+  // The stale mark is the one table a file of an earlier version may lack.
+  return std::all_of(layout().begin(), layout().begin() + kLayoutTables - 1,
+                     [&found](const Object &o) { return found.count(o.name) != 0; });
+}
 
 bool present(SQLite::Database &conn) {
-  const Layout l = layout(conn);
-  return l.kept && (!l.marked || conn.execAndGet(sql::stale).getInt() == 0);
+  return asMade(conn) && conn.execAndGet(sql::replacingIndex).getInt() == 0 &&
+         conn.execAndGet(sql::stale).getInt() == 0;
 }
 
 void Sum::add(SQLite::Statement &row, int first) {
@@ -105,7 +254,7 @@ void suspendTriggers(SQLite::Database &conn) {
 void clear(SQLite::Database &conn) {
   conn.exec(sql::clear);
   // With every line gone, empty totals are right whatever was written over before.
-  if (layout(conn).marked)
+  if (objectsFound(conn).count("gl_totals_stale") != 0)
     conn.exec(sql::clearStale);
 }
 

@@ -5,8 +5,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// The totals of gl_tran that bookinit keeps in the file: per account and date (gl_totals_day),
 /// per account and month (gl_totals_month) and per date over every account (gl_totals_date),
@@ -14,12 +17,27 @@
 /// figures are summed from the lines as before.
 namespace totals {
 
-/// True when the file holds the three tables and the five triggers that keep them, and the
-/// totals are not marked stale (a line written over another by another program). Without a
-/// trigger the totals may be stale too, and are not read. Throws SQLite::Exception.
+/// One object that keeps the totals: its name and the statement that creates it.
+struct Object {
+  std::string name;
+  std::string definition;
+};
+/// The tables of the totals (the first kLayoutTables, the stale mark last among them), then
+/// the triggers on gl_tran and on the day rows, in the order bookinit makes them.
+const std::vector<Object> &layout();
+inline constexpr std::size_t kLayoutTables = 4;
+/// The SQL of the cents of amount expression `amount` when the totals hold it exactly, else
+/// NULL.
+std::string centsOf(std::string_view amount);
+
+/// True when every object of the totals is in the file exactly as layout() defines it, and no
+/// other object bears their names or hangs on their tables. Throws SQLite::Exception.
+bool asMade(SQLite::Database &conn);
+/// True when the totals may be read: asMade, no index or constraint on gl_tran can REPLACE a
+/// line behind the triggers, and the totals are not marked stale (a line written over
+/// another). Otherwise the readers sum the lines. Throws SQLite::Exception.
 bool present(SQLite::Database &conn);
-/// True when the tables and the five triggers are there, whether stale or not. Throws
-/// SQLite::Exception.
+/// True when the totals' tables are there, whatever their triggers. Throws SQLite::Exception.
 bool kept(SQLite::Database &conn);
 
 /// A part of the ledger as the totals hold it: its lines and the exact sum of their amounts. Not
