@@ -157,7 +157,7 @@ int restore(const std::string &from) {
     struct stat st;
     if (::stat(schema::kFileName, &st) == 0 && st.st_size > 0) {
       try {
-        kept = backup::take("restore").string();
+        kept = backup::take("restore", from).string(); // never prunes the copy itself
       } catch (const std::exception &e) {
         return refuse(std::string("the current ledger could not be copied to backups first (") +
                       e.what() + "); to restore all the same, move " + schema::kFileName +

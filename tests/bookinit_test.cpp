@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -390,14 +391,28 @@ void putCrashInPlace(const QString &folder) {
 // and the ledger it replaced is kept in backups/.
 TEST(Restore, ACopyOverALedgerWithACrashJournalIsWholeAndTheOldLedgerIsKept) {
   TempWorkdir dir;
-  ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"), dir.file("saved.db")));
+  // The copy is the oldest of the fourteen kept, so the copy of the current ledger taken first
+  // must not prune it away.
+  ASSERT_TRUE(QDir().mkdir(dir.file("backups")));
+  const QString savedName = QStringLiteral("backups/brenvik-2026-02-01-090000-daily.db");
+  for (int day = 2; day <= 14; ++day)
+    ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"),
+                            dir.file(QString("backups/brenvik-2026-02-%1-090000-daily.db")
+                                         .arg(day, 2, 10, QLatin1Char('0')))));
+  ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"), dir.file(savedName)));
   {
-    SQLite::Database saved("saved.db", SQLite::OPEN_READWRITE);
+    SQLite::Database saved(savedName.toStdString(), SQLite::OPEN_READWRITE);
     saved.exec("BEGIN");
     addLines(saved, 3000, "20260201");
     saved.exec("COMMIT");
   }
-  const QByteArray savedBytes = fileBytes(dir.file("saved.db"));
+  {
+    QFile saved(dir.file(savedName));
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.setFileTime(QDateTime::currentDateTime().addDays(-30),
+                                  QFileDevice::FileModificationTime));
+  }
+  const QByteArray savedBytes = fileBytes(dir.file(savedName));
 
   // The old hand copy over such a pair: the journal is rolled into the copy and breaks it.
   {
@@ -406,18 +421,18 @@ TEST(Restore, ACopyOverALedgerWithACrashJournalIsWholeAndTheOldLedgerIsKept) {
     crashMidPosting(hand.path());
     putCrashInPlace(hand.path());
     QFile::remove(hand.filePath("brenvik.db"));
-    ASSERT_TRUE(QFile::copy(dir.file("saved.db"), hand.filePath("brenvik.db")));
+    ASSERT_TRUE(QFile::copy(dir.file(savedName), hand.filePath("brenvik.db")));
     EXPECT_NE(inspect(hand.path()), Left::Whole) << "the fixture leaves no live journal";
   }
 
   crashMidPosting(dir.path());
   putCrashInPlace(dir.path());
-  const Outcome r = bookinitWith({QStringLiteral("--restore"), QStringLiteral("saved.db")});
+  const Outcome r = bookinitWith({QStringLiteral("--restore"), savedName});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.out.contains(QLatin1String("restored from saved.db"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("restored from ") + savedName)) << r.out.toStdString();
   EXPECT_EQ(sqlValue("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(sqlValue("SELECT count(*) || ' ' || min(date) FROM gl_tran"), "3000 20260201");
-  EXPECT_EQ(fileBytes(dir.file("saved.db")), savedBytes);
+  EXPECT_EQ(fileBytes(dir.file(savedName)), savedBytes);
 
   const QStringList kept = QDir(dir.file("backups")).entryList({"brenvik-*-restore.db"});
   ASSERT_EQ(kept.size(), 1);

@@ -28,10 +28,10 @@ inline const QString kFailedText =
 /// database. The folder is made 0700 and the copy 0600, as private as the ledger; a backups/
 /// that is a symbolic link to a folder is written into and keeps its mode. Temporaries of
 /// copies killed part-way, older than an hour, are removed. Then the copies beyond kKept are
-/// removed, oldest first by the time the file system recorded, never the copy just made.
-/// Returns the copy's path. Throws std::runtime_error (or SQLite::Exception) naming the cause;
-/// no partial file is left then.
-std::filesystem::path take(std::string_view reason);
+/// removed, oldest first by the time the file system recorded, never the copy just made nor
+/// `alsoKeep` (a copy about to be restored). Returns the copy's path. Throws std::runtime_error
+/// (or SQLite::Exception) naming the cause; no partial file is left then.
+std::filesystem::path take(std::string_view reason, const std::filesystem::path &alsoKeep = {});
 
 /// The copies in backups/, oldest first by the time the file system recorded for each.
 std::vector<std::filesystem::path> copies();

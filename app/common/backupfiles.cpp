@@ -129,19 +129,22 @@ void removeLeftovers(const fs::path &folder) {
   }
 }
 
-/// Removes the copies beyond kKept, never the one just made. The oldest go first by the time
-/// the file system recorded, except that copies recorded after the one just made were made
-/// under a clock that ran ahead, and go before all others.
-void prune(const fs::path &kept) {
+/// Removes the copies beyond kKept, never the one just made nor `alsoKeep`. The oldest go first
+/// by the time the file system recorded, except that copies recorded after the one just made
+/// were made under a clock that ran ahead, and go before all others.
+void prune(const fs::path &kept, const fs::path &alsoKeep) {
   const std::vector<Listed> all = listed();
   if (all.size() <= kKept)
     return;
   std::error_code ec;
   const fs::file_time_type made = fs::last_write_time(kept, ec);
-  std::vector<Listed> others;
-  for (const Listed &l : all)
-    if (l.path.filename() != kept.filename())
+  std::vector<Listed> others; // the ones that may go
+  for (const Listed &l : all) {
+    std::error_code sameEc;
+    if (l.path.filename() != kept.filename() &&
+        (alsoKeep.empty() || !fs::equivalent(l.path, alsoKeep, sameEc)))
       others.push_back(l);
+  }
   std::stable_partition(others.begin(), others.end(),
                         [&](const Listed &l) { return !ec && l.made > made; });
   for (std::size_t i = 0; i < all.size() - kKept && i < others.size(); ++i)
@@ -194,7 +197,7 @@ bool noneOn(const QDate &day) {
   return true;
 }
 
-fs::path take(std::string_view reason) {
+fs::path take(std::string_view reason, const fs::path &alsoKeep) {
   const fs::path folder(kFolder);
   prepareFolder(folder);
   removeLeftovers(folder);
@@ -215,7 +218,7 @@ fs::path take(std::string_view reason) {
   safefile::PendingFile part(target.string(), safefile::Mode::Private);
   copyLedger(part.path());
   part.commit(safefile::Replace::EmptyFile);
-  prune(target);
+  prune(target, alsoKeep);
   return target;
 }
 
