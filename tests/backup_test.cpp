@@ -98,24 +98,24 @@ TEST(Backup, CopiesFromAClockAheadAreThePrunedOnes) {
 // of copies killed part-way go at the next copy once they are an hour old.
 TEST(Backup, AnEmptyFileOfTodaysNameAndOldTemporariesDoNotStayInTheWay) {
   TempWorkdir dir;
-  const QDateTime now(QDate(2026, 3, 2), QTime(8, 30, 0));
-  clock_::ScopedNow clock([&now] { return now; });
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0)); });
+  const QDate today(2026, 3, 2);
   fs::create_directory("backups");
   const fs::path empty = "backups/brenvik-2026-03-02-083000-daily.db";
   const fs::path cutShort = "backups/brenvik-2026-03-02-070000-daily.db";
-  std::ofstream{empty};
+  std::ofstream(empty).close();
   const fs::path stale = "backups/.brenvik-2026-03-01-090000-removal.db.1a2b3c4d";
   const fs::path fresh = "backups/.brenvik-2026-03-02-082959-removal.db.5e6f7a8b";
   std::ofstream(stale) << "part of a copy";
   std::ofstream(fresh) << "a copy being made";
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(61));
-  EXPECT_TRUE(backup::noneOn(now.date()));
+  EXPECT_TRUE(backup::noneOn(today));
 
   const fs::path made = backup::take("daily");
   EXPECT_EQ(made, fs::path("backups/brenvik-2026-03-02-083000.1-daily.db"));
   EXPECT_TRUE(backup::isWholeDatabase(made));
   EXPECT_EQ(fs::file_size(empty), 0u);
-  EXPECT_FALSE(backup::noneOn(now.date()));
+  EXPECT_FALSE(backup::noneOn(today));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
 
