@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ bool noneOn(const QDate &day);
 /// True when `file` begins as an SQLite database does and is as long as its header says: not
 /// empty, not cut short.
 bool isWholeDatabase(const std::filesystem::path &file);
+/// The same test on a file's first bytes (at least the 100 of the header) and its size.
+bool isWholeDatabase(std::string_view head, std::uintmax_t size);
 
 /// take(reason), or, when it fails, one error box owned by `parent`'s window that says the work
 /// goes on without a copy. Never throws. Returns whether the copy was made.

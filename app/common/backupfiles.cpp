@@ -151,34 +151,38 @@ void prune(const fs::path &kept, const fs::path &alsoKeep) {
     fs::remove(others[i].path, ec); // an old copy that stays is no harm
 }
 
-std::uint32_t bigEndian(const unsigned char *p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
 } // namespace
 
-bool isWholeDatabase(const fs::path &file) {
-  std::array<unsigned char, 100> header{};
-  std::ifstream in(file, std::ios::binary);
-  if (!in.read(reinterpret_cast<char *>(header.data()), header.size()))
+bool isWholeDatabase(std::string_view head, std::uintmax_t size) {
+  constexpr std::size_t kHeader = 100;
+  if (head.size() < kHeader || head.substr(0, 16) != std::string_view("SQLite format 3\0", 16))
     return false;
-  if (std::memcmp(header.data(), "SQLite format 3", 16) != 0)
-    return false;
-  std::uint32_t pageSize = std::uint32_t{header[16]} << 8 | header[17];
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  const auto bigEndian = [&](std::size_t i) {
+    return std::uint32_t{byte(i)} << 24 | std::uint32_t{byte(i + 1)} << 16 |
+           std::uint32_t{byte(i + 2)} << 8 | byte(i + 3);
+  };
+  std::uint32_t pageSize = std::uint32_t{byte(16)} << 8 | byte(17);
   if (pageSize == 1)
     pageSize = 65536;
-  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-    return false;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size % pageSize != 0)
+  if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size % pageSize != 0)
     return false;
   // The size SQLite wrote into the header at the last commit, trusted only when that commit
   // also wrote its change counter there.
-  const std::uint32_t pages = bigEndian(&header[28]);
-  if (pages > 0 && bigEndian(&header[92]) == bigEndian(&header[24]))
+  const std::uint32_t pages = bigEndian(28);
+  if (pages > 0 && bigEndian(92) == bigEndian(24))
     return size == std::uintmax_t{pages} * pageSize;
   return size >= pageSize;
+}
+
+bool isWholeDatabase(const fs::path &file) {
+  std::array<char, 100> head{};
+  std::ifstream in(file, std::ios::binary);
+  in.read(head.data(), head.size());
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return !ec && isWholeDatabase(
+                    std::string_view(head.data(), static_cast<std::size_t>(in.gcount())), size);
 }
 
 std::vector<fs::path> copies() {
