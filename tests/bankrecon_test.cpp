@@ -584,7 +584,7 @@ TEST_F(Screen, SaveThatFailsKeepsTheEarlierStatement) {
        [&] {
          if (!writeEarlier(dir.file(QStringLiteral("quota/statement.txt"))))
            return false;
-         limit.emplace(4096);
+         limit.emplace(1024);
          return true;
        }},
       {"a full disk", dir.file(QStringLiteral("full/statement.txt")), "No space left on device",
@@ -596,8 +596,8 @@ TEST_F(Screen, SaveThatFailsKeepsTheEarlierStatement) {
          return true;
        }},
   };
-  // Longer than the limit and than the tmpfs's last free page.
-  area->setPlainText(QString(20000, QLatin1Char('s')));
+  // Longer than the limit, and short enough for a buffered writer to fail only at its flush.
+  area->setPlainText(QString(3000, QLatin1Char('s')));
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const QString folder = QFileInfo(c.path).path();
