@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -450,17 +448,17 @@ void bankreconClass::save_file() {
     status_label->setText(QStringLiteral("Save operation cancelled"));
     return;
   }
-  // The statement ends with the text area's own closing line end. Written to a temporary file,
-  // flushed and renamed, so a failed write leaves an earlier statement of that name as it was;
-  // the folder is flushed after the rename, so a saved statement outlasts a power cut.
+  // The statement ends with the text area's own closing line end. It is written beside the
+  // chosen file and takes its name only once every byte is on the disk, so a full disk or a
+  // failed flush leaves an earlier statement of that name as it was, and no temporary file.
   const QByteArray text = (txt_bill_area->toPlainText() + QLatin1Char('\n')).toUtf8();
+  // An earlier "File saved" line must not stand beside a failure.
+  status_label->clear();
   if (!op::run(window_, [&] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) < 0 ||
-            !file.commit())
-          throw std::runtime_error(db::utf8(file.errorString()));
-        safefile::flushFolderOf(
-            QFile::encodeName(QFileInfo(path).canonicalFilePath()).toStdString());
+        safefile::PendingFile file(QFile::encodeName(path).toStdString(),
+                                   safefile::Mode::LikeTarget);
+        file.write(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        file.commit();
       }))
     return;
   status_label->setText(dialogs::kFileSaved + path);

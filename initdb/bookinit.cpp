@@ -1,13 +1,24 @@
-// bookinit: creates brenvik.db in the working directory and seeds it.
+// bookinit: creates brenvik.db in the working directory and seeds it, restores it from a backup
+// copy (bookinit --restore COPY), or recomputes and repairs its totals (bookinit --check).
+#include "backup.h"
+#include "db.h"
 #include "safefile.h"
 #include "schema.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
+#include <sqlite3.h>
+
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,12 +89,168 @@ int checkLedgerTotals() {
   return 0;
 }
 
+/// True when the file holds another program's tables and none of a ledger's own, which bookinit
+/// must not turn into a ledger. A file without any table is one to seed.
+bool isAnotherProgramsFile(SQLite::Database &db) {
+  const int ours = db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
+                                 " name IN ('storeinfo', 'chartac', 'gl_tran', 'user')")
+                       .getInt();
+  const int any =
+      db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'").getInt();
+  return ours == 0 && any > 0;
+}
+
+/// Creates or completes the ledger in the working directory. Returns the exit status.
+int seed(std::string_view initialPassword) {
+  if (noLedgerYet() && makeNewLedger(initialPassword))
+    return 0;
+  // An existing ledger is completed where it lies, step by step.
+  SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  if (isAnotherProgramsFile(db)) {
+    std::cerr << "bookinit: " << schema::kFileName
+              << " holds another program's tables and none of a ledger's (storeinfo, chartac, "
+                 "gl_tran, user); it is left as it is. Move it elsewhere to make a new ledger "
+                 "here.\n";
+    return 1;
+  }
+  db.exec("PRAGMA synchronous = EXTRA"); // the seed survives a power cut right after the run
+  schema::initialise(db, initialPassword);
+  return 0;
+}
+
+/// `path` as an SQLite URI that opens the file read-only and exactly as it lies: immutable, so
+/// that no journal beside it is ever rolled into it.
+std::string untouchedUri(const std::filesystem::path &path) {
+  std::string uri = "file:";
+  for (const char c : std::filesystem::absolute(path).string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/-._~", c)) {
+      uri += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned>(byte));
+      uri += hex;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+/// Why `copy` cannot be restored, or nullopt when it is a whole ledger.
+std::optional<std::string> unrestorable(SQLite::Database &copy) {
+  SQLite::Statement check(copy, "PRAGMA integrity_check");
+  if (!check.executeStep())
+    return "its integrity check gave no answer";
+  const std::string first = check.getColumn(0).getString();
+  if (first != "ok")
+    return "it is damaged (" + first + ")";
+  const int tables = copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
+                                     " name IN ('storeinfo', 'chartac', 'gl_tran', 'user')")
+                         .getInt();
+  if (tables != 4)
+    return "it holds no ledger (the tables storeinfo, chartac, gl_tran and user)";
+  return std::nullopt;
+}
+
+/// Writes `copy` over brenvik.db through SQLite's backup, in one transaction of the live file:
+/// the live file is opened first, so that a journal a crash left beside it is rolled back into
+/// it, never into the restored pages.
+void writeOver(SQLite::Database &copy) {
+  SQLite::Database live = db::open();
+  sqlite3_backup *b = sqlite3_backup_init(live.getHandle(), "main", copy.getHandle(), "main");
+  if (!b)
+    throw SQLite::Exception(live.getHandle(), sqlite3_errcode(live.getHandle()));
+  int rc = SQLITE_OK;
+  for (int waited = 0;; waited += 50) {
+    rc = sqlite3_backup_step(b, -1);
+    if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= db::kBusyTimeoutMs)
+      break;
+    sqlite3_sleep(50);
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE)
+    throw SQLite::Exception(sqlite3_errstr(rc), rc);
+}
+
+/// bookinit --restore COPY: checks the copy, keeps the current ledger in backups/, then writes
+/// the copy over it. Returns the exit status.
+int restore(const std::string &from) {
+  namespace fs = std::filesystem;
+  const auto refuse = [&](const std::string &why) {
+    std::cerr << "bookinit: cannot restore from " << from << ": " << why
+              << ". The ledger is left as it was.\n";
+    return 1;
+  };
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec))
+    return refuse(ec ? ec.message() : std::string("it is no file"));
+  if (fs::equivalent(from, schema::kFileName, ec))
+    return refuse(std::string("it is ") + schema::kFileName + " itself");
+  try {
+    SQLite::Database copy(untouchedUri(from), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    if (const std::optional<std::string> why = unrestorable(copy))
+      return refuse(*why);
+    std::string kept;
+    struct stat st;
+    if (::stat(schema::kFileName, &st) == 0 && st.st_size > 0) {
+      try {
+        kept = backup::take("restore", from).string(); // never prunes the copy itself
+      } catch (const std::exception &e) {
+        return refuse(std::string("the current ledger could not be copied to backups first (") +
+                      e.what() + "); to restore all the same, move " + schema::kFileName +
+                      " elsewhere and run the restore again");
+      }
+    }
+    writeOver(copy);
+    std::cout << "bookinit: " << schema::kFileName << " restored from " << from;
+    if (!kept.empty())
+      std::cout << "; the ledger it replaced is in " << kept;
+    std::cout << '\n';
+  } catch (const std::exception &e) {
+    return refuse(e.what());
+  }
+  return 0;
+}
+
+struct Options {
+  std::optional<std::string> restoreFrom;
+  bool check = false;
+};
+
+/// The command line, or nullopt after a usage message.
+std::optional<Options> parseOptions(int argc, char **argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--restore" && i + 1 < argc && !options.restoreFrom) {
+      options.restoreFrom = argv[++i];
+    } else if (arg == "--check" && !options.check) {
+      options.check = true;
+    } else {
+      std::cerr
+          << "bookinit: unknown or incomplete option " << arg
+          << "\nusage: bookinit                  create or complete brenvik.db here"
+             "\n       bookinit --restore COPY   put a backup copy in its place"
+             "\n       bookinit --check          recompute the totals, repair them if wrong\n";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--check")
+  const std::optional<Options> options = parseOptions(argc, argv);
+  if (!options)
+    return 2;
+  if (options->restoreFrom && options->check) {
+    std::cerr << "bookinit: --restore and --check are run one at a time\n";
+    return 2;
+  }
+  if (options->restoreFrom)
+    return restore(*options->restoreFrom);
+  if (options->check)
     return checkLedgerTotals();
-
   const char *fromEnv = std::getenv("BOOKINIT_PASSWORD");
   const std::string initialPassword = fromEnv ? fromEnv : BRENVIK_INITIAL_PASSWORD;
   if (!schema::isValidInitialPassword(initialPassword)) {
@@ -92,15 +259,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   try {
-    if (noLedgerYet() && makeNewLedger(initialPassword))
-      return 0;
-    // An existing ledger is completed where it lies, step by step.
-    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("PRAGMA synchronous = EXTRA"); // the seed survives a power cut right after the run
-    schema::initialise(db, initialPassword);
+    return seed(initialPassword);
   } catch (const std::exception &e) {
     std::cerr << e.what() << '\n';
     return 1;
   }
-  return 0;
 }

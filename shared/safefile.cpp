@@ -99,6 +99,19 @@ PendingFile::~PendingFile() {
     ::unlink(temp_.c_str());
 }
 
+void PendingFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      fail("cannot write " + final_);
+    if (n == 0)
+      fail("cannot write " + final_, ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void PendingFile::commit(Replace replace) {
   // Other writers may have written through their own descriptors; the flush covers the file.
   if (::fsync(fd_) != 0)

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 /// A file is written under a temporary name beside its final place and moved there in one
 /// rename once it is complete, so that a failure or a crash part-way leaves the earlier file, or
@@ -46,6 +47,10 @@ public:
   const std::string &path() const { return temp_; }
   /// The name the file will have (a symbolic link's destination).
   const std::string &finalPath() const { return final_; }
+
+  /// Appends `bytes` to the temporary file. Throws std::runtime_error with the system's reason
+  /// (a full disk, a quota) when not every byte is written; commit() must not follow then.
+  void write(std::string_view bytes);
 
   /// Flushes the file to the disk, renames it to its final name and flushes the folder, so
   /// that the finished file survives a power cut. Throws Taken (see Replace), or

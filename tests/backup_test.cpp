@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +64,90 @@ TEST(Backup, AFailedCopyLeavesNoFileBehind) {
   std::ofstream("brenvik.db") << "this is no database, but sixteen bytes and more of text";
   EXPECT_THROW(backup::take("removal"), std::exception);
   EXPECT_TRUE(fs::is_empty("backups"));
+}
+
+// Fourteen copies from a clock that ran ahead (in the name only, or in the file system's times
+// too) must neither push out the real copies nor make each new copy vanish at once.
+TEST(Backup, CopiesFromAClockAheadAreThePrunedOnes) {
+  for (const bool fileTimesAhead : {false, true}) {
+    SCOPED_TRACE(fileTimesAhead ? "file times ahead" : "names ahead");
+    TempWorkdir dir;
+    QDateTime now(QDate(2099, 6, 1), QTime(12, 0, 0));
+    clock_::ScopedNow clock([&now] { return now; });
+    const auto ahead = fs::file_time_type::clock::now() + std::chrono::hours(24 * 365 * 73);
+    for (int n = 0; n < 14; ++n) {
+      now = now.addSecs(1);
+      const fs::path p = backup::take("daily");
+      if (fileTimesAhead)
+        fs::last_write_time(p, ahead + std::chrono::seconds(n));
+    }
+    for (int day = 1; day <= 14; ++day) {
+      now = QDateTime(QDate(2026, 1, day), QTime(9, 0, 0));
+      const fs::path made = backup::take("daily");
+      EXPECT_TRUE(fs::exists(made)) << made;
+    }
+    const std::vector<std::string> kept = names();
+    ASSERT_EQ(kept.size(), backup::kKept);
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](const std::string &n) {
+      return n.starts_with("brenvik-2026-");
+    })) << kept.back();
+  }
+}
+
+// A file that only has a copy's name is no copy: the day's copy is made beside it. Temporaries
+// of copies killed part-way go at the next copy once they are an hour old.
+TEST(Backup, AnEmptyFileOfTodaysNameAndOldTemporariesDoNotStayInTheWay) {
+  TempWorkdir dir;
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 3, 2), QTime(8, 30, 0)); });
+  const QDate today(2026, 3, 2);
+  fs::create_directory("backups");
+  const fs::path empty = "backups/brenvik-2026-03-02-083000-daily.db";
+  const fs::path cutShort = "backups/brenvik-2026-03-02-070000-daily.db";
+  std::ofstream(empty).close();
+  const fs::path stale = "backups/.brenvik-2026-03-01-090000-removal.db.1a2b3c4d";
+  const fs::path fresh = "backups/.brenvik-2026-03-02-082959-removal.db.5e6f7a8b";
+  std::ofstream(stale) << "part of a copy";
+  std::ofstream(fresh) << "a copy being made";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(61));
+  EXPECT_TRUE(backup::noneOn(today));
+
+  const fs::path made = backup::take("daily");
+  EXPECT_EQ(made, fs::path("backups/brenvik-2026-03-02-083000.1-daily.db"));
+  EXPECT_TRUE(backup::isWholeDatabase(made));
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  EXPECT_FALSE(backup::noneOn(today));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+
+  // A copy cut short is no whole database either.
+  fs::copy_file(made, cutShort);
+  fs::resize_file(cutShort, fs::file_size(made) - 512);
+  EXPECT_FALSE(backup::isWholeDatabase(cutShort));
+  EXPECT_FALSE(backup::isWholeDatabase(empty));
+}
+
+// backups/ as a link to a folder elsewhere: the copy goes there, and that folder keeps its mode.
+TEST(Backup, ALinkedFolderGetsTheCopyAndKeepsItsMode) {
+  TempWorkdir dir;
+  fs::create_directory("elsewhere");
+  fs::permissions("elsewhere", fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  fs::create_directory_symlink("elsewhere", "backups");
+  const fs::path made = backup::take("daily");
+  EXPECT_TRUE(fs::is_symlink("backups"));
+  EXPECT_EQ(fs::status("elsewhere").permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_TRUE(backup::isWholeDatabase(fs::path("elsewhere") / made.filename()));
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link that leads to no folder is reported, and nothing is made.
+  fs::remove("backups");
+  fs::create_symlink("no such folder", "backups");
+  EXPECT_THROW(backup::take("daily"), std::runtime_error);
+  EXPECT_FALSE(fs::exists("no such folder"));
 }
 
 } // namespace

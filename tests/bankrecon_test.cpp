@@ -8,14 +8,25 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -506,21 +517,125 @@ TEST_F(Screen, SaveWritesTheWholeTextAndOneLineBreak) {
   EXPECT_EQ(status->text(), QStringLiteral("File saved: ") + path);
 }
 
-TEST_F(Screen, SaveCancelledOrUnwritable) {
+TEST_F(Screen, SaveCancelled) {
   boxes.answerSave(QString());
   ui::click(window.get(), QStringLiteral("btn_save"));
   EXPECT_EQ(boxes.take().size(), 1u);
   EXPECT_EQ(status->text(), QStringLiteral("Save operation cancelled"));
+}
 
-  const QString path = dir.file(QStringLiteral("no such folder/statement.txt"));
-  boxes.answerSave(path);
-  ui::click(window.get(), QStringLiteral("btn_save"));
-  std::vector<Box> shown = boxes.take();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
-  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : No such file or directory"));
-  EXPECT_EQ(status->text(), QStringLiteral("Save operation cancelled"));
-  EXPECT_FALSE(QFile::exists(path));
+/// A small tmpfs on a fresh folder, when the test may mount one (root); unmounted at the end.
+class Tmpfs {
+public:
+  explicit Tmpfs(const QString &point) : point_(QFile::encodeName(point).toStdString()) {
+    QDir().mkpath(point);
+    mounted_ = ::getuid() == 0 && ::mount("tmpfs", point_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                                          "size=64k,mode=0755") == 0;
+  }
+  ~Tmpfs() {
+    if (mounted_)
+      ::umount2(point_.c_str(), MNT_DETACH);
+  }
+  Tmpfs(const Tmpfs &) = delete;
+  Tmpfs &operator=(const Tmpfs &) = delete;
+  bool mounted() const { return mounted_; }
+  /// Takes every free byte.
+  void fill() const {
+    const int fd = ::open((point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    static const std::vector<char> chunk(4096, 'f');
+    for (std::size_t n : {chunk.size(), std::size_t{1}})
+      while (::write(fd, chunk.data(), n) > 0) {
+      }
+    ::close(fd);
+  }
+
+private:
+  std::string point_;
+  bool mounted_ = false;
+};
+
+/// While it lives, no file of this process grows beyond `bytes` (EFBIG), as under a quota.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit previous_{};
+  void (*handler_)(int) = nullptr;
+};
+
+// A statement that cannot be written in full says why, keeps the earlier statement of that name
+// byte for byte, leaves no temporary file beside it and no earlier "File saved" line on screen.
+TEST_F(Screen, SaveThatFailsKeepsTheEarlierStatement) {
+  const QByteArray earlier(1800, 'e');
+  const auto writeEarlier = [&](const QString &path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size();
+  };
+  std::optional<Tmpfs> disk;
+  std::optional<FileSizeLimit> limit;
+  const struct {
+    const char *what;
+    QString path;
+    const char *reason;
+    std::function<bool()> fault; // false: this fault cannot be made here
+  } cases[] = {
+      {"a folder that does not exist", dir.file(QStringLiteral("no such folder/statement.txt")),
+       "No such file or directory", [] { return true; }},
+      {"a file size limit", dir.file(QStringLiteral("quota/statement.txt")), "File too large",
+       [&] {
+         if (!writeEarlier(dir.file(QStringLiteral("quota/statement.txt"))))
+           return false;
+         limit.emplace(1024);
+         return true;
+       }},
+      {"a full disk", dir.file(QStringLiteral("full/statement.txt")), "No space left on device",
+       [&] {
+         disk.emplace(dir.file(QStringLiteral("full")));
+         if (!disk->mounted() || !writeEarlier(dir.file(QStringLiteral("full/statement.txt"))))
+           return false;
+         disk->fill();
+         return true;
+       }},
+  };
+  // Longer than the limit, and short enough for a buffered writer to fail only at its flush.
+  area->setPlainText(QString(3000, QLatin1Char('s')));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = QFileInfo(c.path).path();
+    if (!c.fault())
+      continue;
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+
+    status->setText(QStringLiteral("File saved: /earlier.txt"));
+    boxes.answerSave(c.path);
+    ui::click(window.get(), QStringLiteral("btn_save"));
+    limit.reset();
+    const std::vector<Box> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Error due to : ")));
+    EXPECT_TRUE(shown[1].text.contains(QLatin1String(c.reason))) << shown[1].text.toStdString();
+    EXPECT_EQ(status->text().toStdString(), "");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), before);
+    if (QFile::exists(c.path)) {
+      EXPECT_EQ(fileBytes(c.path), earlier);
+    }
+  }
 }
 
 } // namespace

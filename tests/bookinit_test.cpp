@@ -3,13 +3,16 @@
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,11 @@ Outcome bookinit(const char *password = nullptr) {
   QProcess p;
   start(p, password);
   return finish(p);
+}
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int count(const char *table) {
@@ -308,6 +316,197 @@ TEST(Bookinit, AFileThatIsNoDatabaseIsReportedAndLeftAlone) {
   QFile f(dir.file("brenvik.db"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), junk);
+}
+
+// A file of another program is never made into a ledger; a database without any table is.
+TEST(Bookinit, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  {
+    SQLite::Database other("brenvik.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY, total TEXT);"
+               "INSERT INTO invoices VALUES (1, '9.50')");
+  }
+  const QByteArray before = fileBytes(dir.file("brenvik.db"));
+  const Outcome r = bookinit();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains(QLatin1String("holds another program's tables")))
+      << r.err.toStdString();
+  EXPECT_EQ(fileBytes(dir.file("brenvik.db")), before);
+
+  QFile::remove(dir.file("brenvik.db"));
+  {
+    SQLite::Database empty("brenvik.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    empty.exec("PRAGMA user_version = 7");
+  }
+  EXPECT_EQ(bookinit().exitCode, 0);
+  EXPECT_EQ(inspect(dir.path()), Left::Whole);
+}
+
+/// Runs bookinit with `args` in the working directory.
+Outcome bookinitWith(const QStringList &args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("BOOKINIT_PASSWORD"));
+  p.setProcessEnvironment(env);
+  p.start(binDir() + QStringLiteral("/bookinit"), args);
+  return finish(p);
+}
+
+/// Adds `n` lines with long descriptions to the ledger open on `db`.
+void addLines(SQLite::Database &db, int n, const char *date) {
+  SQLite::Statement insert(db, "INSERT INTO gl_tran (ac_id, date, amount, description)"
+                               " VALUES ('1200', ?, '10.00', printf('%.*c', 60, 'd'))");
+  for (int i = 0; i < n; ++i) {
+    insert.bind(1, date);
+    insert.exec();
+    insert.reset();
+  }
+}
+
+/// Leaves brenvik.db as a crash in the middle of a large posting leaves it: pages of the
+/// unfinished transaction written into the file and the journal that undoes them beside it.
+void crashMidPosting(const QString &folder) {
+  const QDir d(folder);
+  SQLite::Database db(QFile::encodeName(d.filePath("brenvik.db")).toStdString(),
+                      SQLite::OPEN_READWRITE);
+  db.exec("PRAGMA cache_size = 4"); // the transaction spills its pages into the file
+  db.exec("BEGIN");
+  addLines(db, 2000, "20260301");
+  ASSERT_TRUE(QFile::exists(d.filePath("brenvik.db-journal")));
+  for (const char *name : {"brenvik.db", "brenvik.db-journal"})
+    ASSERT_TRUE(QFile::copy(d.filePath(name), d.filePath(QString("crashed-") + name)));
+  db.exec("ROLLBACK");
+}
+
+void putCrashInPlace(const QString &folder) {
+  const QDir d(folder);
+  for (const char *name : {"brenvik.db", "brenvik.db-journal"}) {
+    QFile::remove(d.filePath(name));
+    ASSERT_TRUE(QFile::rename(d.filePath(QString("crashed-") + name), d.filePath(name)));
+  }
+}
+
+// The copy is written over the live file through SQLite, after the journal a crash left there
+// has undone the unfinished posting in the live file: the restored ledger is the copy, whole,
+// and the ledger it replaced is kept in backups/.
+TEST(Restore, ACopyOverALedgerWithACrashJournalIsWholeAndTheOldLedgerIsKept) {
+  TempWorkdir dir;
+  // The copy is the oldest of the fourteen kept, so the copy of the current ledger taken first
+  // must not prune it away.
+  ASSERT_TRUE(QDir().mkdir(dir.file("backups")));
+  const QString savedName = QStringLiteral("backups/brenvik-2026-02-01-090000-daily.db");
+  for (int day = 2; day <= 14; ++day)
+    ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"),
+                            dir.file(QString("backups/brenvik-2026-02-%1-090000-daily.db")
+                                         .arg(day, 2, 10, QLatin1Char('0')))));
+  ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"), dir.file(savedName)));
+  {
+    SQLite::Database saved(savedName.toStdString(), SQLite::OPEN_READWRITE);
+    saved.exec("BEGIN");
+    addLines(saved, 3000, "20260201");
+    saved.exec("COMMIT");
+  }
+  {
+    QFile saved(dir.file(savedName));
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.setFileTime(QDateTime::currentDateTime().addDays(-30),
+                                  QFileDevice::FileModificationTime));
+  }
+  const QByteArray savedBytes = fileBytes(dir.file(savedName));
+
+  // The old hand copy over such a pair: the journal is rolled into the copy and breaks it.
+  {
+    QTemporaryDir hand;
+    ASSERT_TRUE(QFile::copy(dir.file("brenvik.db"), hand.filePath("brenvik.db")));
+    crashMidPosting(hand.path());
+    putCrashInPlace(hand.path());
+    QFile::remove(hand.filePath("brenvik.db"));
+    ASSERT_TRUE(QFile::copy(dir.file(savedName), hand.filePath("brenvik.db")));
+    EXPECT_NE(inspect(hand.path()), Left::Whole) << "the fixture leaves no live journal";
+  }
+
+  crashMidPosting(dir.path());
+  putCrashInPlace(dir.path());
+  const Outcome r = bookinitWith({QStringLiteral("--restore"), savedName});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("restored from ") + savedName)) << r.out.toStdString();
+  EXPECT_EQ(sqlValue("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(sqlValue("SELECT count(*) || ' ' || min(date) FROM gl_tran"), "3000 20260201");
+  EXPECT_EQ(fileBytes(dir.file(savedName)), savedBytes);
+
+  const QStringList kept = QDir(dir.file("backups")).entryList({"brenvik-*-restore.db"});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(r.out.contains(kept[0]));
+  SQLite::Database old(QFile::encodeName(dir.file("backups/" + kept[0])).toStdString(),
+                       SQLite::OPEN_READONLY);
+  EXPECT_EQ(old.execAndGet("PRAGMA integrity_check").getString(), "ok");
+  EXPECT_EQ(old.execAndGet("SELECT count(*) FROM gl_tran").getInt(), 0)
+      << "the unfinished posting is undone in the kept ledger";
+}
+
+// A copy that is no whole ledger, or a current ledger that cannot be kept first, stops the
+// restore with the reason; the ledger and the copy stay as they were.
+TEST(Restore, ARestoreThatCannotBeDoneChangesNothing) {
+  TempWorkdir dir;
+  const auto write = [&](const char *name, const QByteArray &bytes) {
+    QFile f(dir.file(name));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  const struct {
+    const char *what;
+    QString copy;
+    const char *reason;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a missing copy", "no such copy.db", "No such file or directory", [] { return true; }},
+      {"a text file", "notes.db", "file is not a database",
+       [&] { return write("notes.db", QByteArray(8192, 'n')); }},
+      {"another program's database", "other.db", "it holds no ledger",
+       [&] {
+         SQLite::Database other("other.db", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+         other.exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY)");
+         return true;
+       }},
+      {"a damaged copy", "damaged.db", "damaged",
+       [&] {
+         if (!QFile::copy(dir.file("brenvik.db"), dir.file("damaged.db")))
+           return false;
+         {
+           SQLite::Database d("damaged.db", SQLite::OPEN_READWRITE);
+           d.exec("BEGIN");
+           addLines(d, 500, "20260101");
+           d.exec("COMMIT");
+         }
+         QByteArray bytes = fileBytes(dir.file("damaged.db"));
+         // Cuts the last pages of the lines' table away, as a copy cut short has them.
+         bytes.truncate(bytes.size() - 4 * 4096);
+         return write("damaged.db", bytes);
+       }},
+      {"the ledger itself", "brenvik.db", "brenvik.db itself", [] { return true; }},
+      {"a current ledger that cannot be copied first", "good.db",
+       "could not be copied to backups first",
+       [&] {
+         return QFile::copy(dir.file("brenvik.db"), dir.file("good.db")) &&
+                QFile::rename(dir.file("brenvik.db"), dir.file("ledger.db")) &&
+                write("brenvik.db", QByteArray(8192, 'x'));
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    const QByteArray ledger = fileBytes(dir.file("brenvik.db"));
+    const QByteArray copy = QFile::exists(dir.file(c.copy)) ? fileBytes(dir.file(c.copy)) : "";
+    const Outcome r = bookinitWith({QStringLiteral("--restore"), c.copy});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("The ledger is left as it was.")));
+    EXPECT_EQ(fileBytes(dir.file("brenvik.db")), ledger);
+    if (QFile::exists(dir.file(c.copy))) {
+      EXPECT_EQ(fileBytes(dir.file(c.copy)), copy);
+    }
+    EXPECT_TRUE(QDir(dir.file("backups")).isEmpty()) << "no copy is kept of a restore not done";
+  }
+  EXPECT_EQ(bookinitWith({QStringLiteral("--restore")}).exitCode, 2);
 }
 
 /// Runs of bookinit on first runs in fresh folders, with the change counter preloaded

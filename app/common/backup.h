@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -22,19 +23,28 @@ inline constexpr std::size_t kKept = 14;
 inline const QString kFailedText =
     QStringLiteral("The backup copy of the ledger could not be made: ");
 
-/// Copies brenvik.db to backups/brenvik-YYYY-MM-DD-HHMMSS-<reason>.db (the time from clock_::now)
-/// through a temporary file that is renamed only once the copy is complete and on disk, so that
-/// every file of that name is a whole database. The folder is made 0700 and the copy 0600, as
-/// private as the ledger. Then the oldest copies beyond kKept are removed. Returns the copy's
-/// path. Throws std::runtime_error (or SQLite::Exception) naming the cause; no partial file is
-/// left then.
-std::filesystem::path take(std::string_view reason);
+/// Copies brenvik.db to backups/brenvik-YYYY-MM-DD-HHMMSS-<reason>.db (the time from clock_::now;
+/// a name already taken gets a number after the time) through a temporary file that is renamed
+/// only once the copy is complete and on disk, so that every file of that name is a whole
+/// database. The folder is made 0700 and the copy 0600, as private as the ledger; a backups/
+/// that is a symbolic link to a folder is written into and keeps its mode. Temporaries of
+/// copies killed part-way, older than an hour, are removed. Then the copies beyond kKept are
+/// removed, oldest first by the time the file system recorded, never the copy just made nor
+/// `alsoKeep` (a copy about to be restored). Returns the copy's path. Throws std::runtime_error
+/// (or SQLite::Exception) naming the cause; no partial file is left then.
+std::filesystem::path take(std::string_view reason, const std::filesystem::path &alsoKeep = {});
 
-/// The copies in backups/, oldest first (by the time in their names).
+/// The copies in backups/, oldest first by the time the file system recorded for each.
 std::vector<std::filesystem::path> copies();
 
-/// True when backups/ holds no copy made on `day`.
+/// True when backups/ holds no whole copy made on `day` (by the date in its name).
 bool noneOn(const QDate &day);
+
+/// True when `file` begins as an SQLite database does and is as long as its header says: not
+/// empty, not cut short.
+bool isWholeDatabase(const std::filesystem::path &file);
+/// The same test on a file's first bytes (at least the 100 of the header) and its size.
+bool isWholeDatabase(std::string_view head, std::uintmax_t size);
 
 /// take(reason), or, when it fails, one error box owned by `parent`'s window that says the work
 /// goes on without a copy. Never throws. Returns whether the copy was made.

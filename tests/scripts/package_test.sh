@@ -8,7 +8,7 @@ build=$(readlink -f -- "$1")
 src=$(readlink -f -- "$2")
 name=brenvik-account
 
-for tool in dpkg-deb dpkg-shlibdeps file lintian Xvfb xdotool; do
+for tool in dpkg-deb dpkg-shlibdeps file lintian hardening-check Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/deps --test)"
     exit 77
@@ -62,6 +62,19 @@ for path in usr/bin/brenvik usr/libexec/brenvik/main usr/libexec/brenvik/bookini
   "usr/share/doc/$name/changelog.gz"; do
   awk -v p="./$path" '$6 == p { found = 1 } END { exit !found }' "$work/contents" ||
     fail "the package lacks /$path"
+done
+
+# --- Hardening ------------------------------------------------------------------------------
+# Both programs are built with dpkg-buildflags' hardening flags: position-independent, stack
+# protector, fortified libc calls, read-only relocations and immediate binding. Stack clash and
+# control flow protection are not among the flags this Debian gives.
+hardened=$work/hardened
+dpkg-deb -x "$deb" "$hardened"
+for program in main bookinit; do
+  if ! hardening-check --nocfprotection "$hardened/usr/libexec/brenvik/$program" \
+    >"$work/hardening-$program.log" 2>&1; then
+    fail "$program lacks hardening: $(grep -E ': (no|unknown)' "$work/hardening-$program.log")"
+  fi
 done
 
 # --- lintian --------------------------------------------------------------------------------
