@@ -37,7 +37,12 @@ constexpr const char *updateLine =
     " jr_no = ?, amount = ?, description = ? WHERE id = ? AND date IS ? AND jr_no IS ?"
     " AND ac_id IS ? AND ac_name IS ? AND description IS ? AND amount IS ?";
 constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE id = ?)";
-constexpr const char *deleteLine = "DELETE FROM gl_tran WHERE id = ?";
+// Guarded as the update is: only the line as the list showed it.
+constexpr const char *deleteLine =
+    "DELETE FROM gl_tran WHERE id = ? AND date IS ? AND jr_no IS ? AND ac_id IS ?"
+    " AND ac_name IS ? AND description IS ? AND amount IS ?";
+// The widest ID the file holds: one step down the key.
+constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
 // The date index serves the newest dates in order; only the lines of the last date reached
 // are sorted by id.
 constexpr const char *latestLines =
@@ -158,31 +163,59 @@ PairResult postPair(const Line &line, double amount, const std::string &masterCo
   return PairResult::Posted;
 }
 
-UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, sql::updateLine);
-  bindLine(q, line);
-  q.bind(10, static_cast<int64_t>(id));
-  int i = 11;
+namespace {
+
+void bindShown(SQLite::Statement &q, int first, const ShownLine &shown) {
+  int i = first;
   for (const std::optional<std::string> *v :
        {&shown.date, &shown.jrNo, &shown.acId, &shown.acName, &shown.description, &shown.amount})
     db::bindValue(q, i++, *v);
-  if (q.exec() > 0) {
-    tx.commit();
-    return UpdateResult::Updated;
-  }
+}
+
+/// Why a guarded write of line `id` touched nothing, asked in the write's own transaction.
+UpdateResult whyUntouched(SQLite::Database &conn, long long id) {
   SQLite::Statement exists(conn, sql::lineExists);
   exists.bind(1, static_cast<int64_t>(id));
   exists.executeStep();
   return exists.getColumn(0).getInt() ? UpdateResult::Changed : UpdateResult::Gone;
 }
 
-bool deleteLine(long long id) {
+} // namespace
+
+UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown) {
   SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement q(conn, sql::updateLine);
+  bindLine(q, line);
+  q.bind(10, static_cast<int64_t>(id));
+  bindShown(q, 11, shown);
+  if (q.exec() > 0) {
+    tx.commit();
+    return UpdateResult::Updated;
+  }
+  return whyUntouched(conn, id);
+}
+
+UpdateResult deleteLine(long long id, const ShownLine &shown) {
+  SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement q(conn, sql::deleteLine);
   q.bind(1, static_cast<int64_t>(id));
-  return q.exec() > 0;
+  bindShown(q, 2, shown);
+  if (q.exec() > 0) {
+    tx.commit();
+    return UpdateResult::Updated;
+  }
+  return whyUntouched(conn, id);
+}
+
+std::optional<long long> largestId() {
+  SQLite::Database conn = db::open();
+  SQLite::Statement q(conn, sql::largestId);
+  q.executeStep();
+  if (q.getColumn(0).isNull())
+    return std::nullopt;
+  return q.getColumn(0).getInt64();
 }
 
 QString listKey(const QString &year, const QString &month, const QString &day) {
@@ -321,6 +354,10 @@ const QString kLineGone = QStringLiteral("The selected transaction no longer exi
 const QString kAdded = QStringLiteral("Transaction Added Successfully");
 const QString kUpdated = QStringLiteral("Transaction Updated Successfully");
 const QString kDeleted = QStringLiteral("Transaction Deleted Successfully");
+
+// The list's key columns, sized for the widest key.
+constexpr int kIdColumn = 0;
+constexpr int kJrNoColumn = 2;
 
 QFrame *panel(QWidget *parent) {
   auto *p = new QFrame(parent);
@@ -612,7 +649,7 @@ void accountClass::update() {
     return;
   // Refused: the form keeps what was typed, so the correction can be made again.
   if (result == journal::UpdateResult::Gone) {
-    dialogs::error(window_, kLineGone);
+    lineGone();
     return;
   }
   if (result == journal::UpdateResult::Changed) {
@@ -633,15 +670,29 @@ void accountClass::delete_() {
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
   const long long id = *selected_;
-  bool found = false;
-  if (!op::run(window_, [&] { found = journal::deleteLine(id); }))
+  journal::UpdateResult result = journal::UpdateResult::Updated;
+  if (!op::run(window_, [&] { result = journal::deleteLine(id, selectedShown_); }))
     return;
-  if (!found) {
-    dialogs::error(window_, kLineGone);
+  if (result == journal::UpdateResult::Gone) {
+    lineGone();
+    return;
+  }
+  if (result == journal::UpdateResult::Changed) { // corrected elsewhere: the correction stays
+    dialogs::error(window_, dialogs::changedElsewhere(dialogs::Refused::Delete,
+                                                      dialogs::PickAgain::FromTheList));
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, kDeleted);
   clear();
+  showTransaction();
+  showbalance();
+}
+
+void accountClass::lineGone() {
+  dialogs::error(window_, kLineGone);
+  // Nothing is left to update or delete; the form keeps what was typed, to be saved anew.
+  selected_.reset();
+  buttons.setMode(Mode::Adding);
   showTransaction();
   showbalance();
 }
@@ -696,8 +747,19 @@ void accountClass::showTransaction() {
   const QString key =
       journal::listKey(var_year->text(), var_month->currentText(), var_day->currentText());
   RecordTable rows;
-  if (op::run(window_, [&] { journal::transactionList(key, rows); }))
-    TransactionTable->records()->replace(std::move(rows));
+  std::optional<long long> widest;
+  if (!op::run(window_, [&] {
+        journal::transactionList(key, rows);
+        widest = journal::largestId();
+      }))
+    return;
+  TransactionTable->records()->replace(std::move(rows));
+  fitKeyColumns(widest);
+}
+
+void accountClass::fitKeyColumns(std::optional<long long> widestId) {
+  TransactionTable->fitColumn(kIdColumn, widestId ? QString::number(*widestId) : QString());
+  TransactionTable->fitColumn(kJrNoColumn);
 }
 
 void accountClass::showall() {
@@ -711,9 +773,14 @@ void accountClass::filter() {
     dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  if (op::fillOrNone(window_, TransactionTable,
-                     [&](RowSink &rows) { journal::linesMatchingDate(text, rows); }))
-    showbalance();
+  std::optional<long long> widest;
+  if (!op::fillOrNone(window_, TransactionTable, [&](RowSink &rows) {
+        journal::linesMatchingDate(text, rows);
+        widest = journal::largestId();
+      }))
+    return;
+  fitKeyColumns(widest);
+  showbalance();
 }
 
 void accountClass::showbalance() {

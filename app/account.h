@@ -70,8 +70,11 @@ enum class UpdateResult { Updated, Gone, Changed };
 /// texts of `shown`; the test is part of the one UPDATE, so no other write can come between.
 /// Gone when no such line exists, Changed (nothing written) when it differs from `shown`.
 UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown);
-/// Deletes line `id` only; false when no such line exists.
-bool deleteLine(long long id);
+/// Deletes line `id`, guarded as updateLine is: Updated when it went, Gone when no such line
+/// exists, Changed (nothing deleted) when it differs from `shown`.
+UpdateResult deleteLine(long long id, const ShownLine &shown);
+/// The largest line id in the ledger, nullopt when it holds none; the widest ID there is.
+std::optional<long long> largestId();
 
 /// The key the transaction list is filled by: year, month and day texts joined.
 QString listKey(const QString &year, const QString &month, const QString &day);
@@ -151,6 +154,10 @@ private:
   /// The validation shared by Save and Update; shows the first failure and returns false.
   bool validate();
   journal::Line formLine() const;
+  /// After "The selected transaction no longer exists": the list afresh and nothing selected.
+  void lineGone();
+  /// Sizes the ID and Jr No columns for `widestId` and the keys the list holds.
+  void fitKeyColumns(std::optional<long long> widestId);
 
   QWidget *buildAccountsPanel(QWidget *parent);
   QWidget *buildJournalPanel(QWidget *parent);
