@@ -243,6 +243,10 @@ void removeClass::remove() {
   std::int64_t kept = 0;
   if (!op::run(window_, [&] { kept = removeListedLines(listedUpTo_); }))
     return;
+  // The list shows lines that are gone now: a Cancel of the new one must not keep it.
+  listedWhole_ = false;
+  listedUpTo_.reset();
+  transactionTable->records()->replace(RecordTable());
   show();
   if (kept > 0)
     dialogs::info(window_, dialogs::kInfoTitle, keptText(kept));

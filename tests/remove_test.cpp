@@ -357,4 +357,23 @@ TEST_F(RemoveScreen, AListNeverReadWholeIsReadBeforeRemoveAsks) {
   EXPECT_FALSE(notice->isVisible());
 }
 
+// The list read again after a removal is cancelled: the removed lines are not shown as if they
+// were still there.
+TEST_F(RemoveScreen, ACancelAfterARemovalShowsNoLineThatIsGone) {
+  postLines(5000);
+  open();
+  ASSERT_EQ(grid()->records()->rowCount(), 5000);
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) SELECT ac_id, date, amount FROM gl_tran");
+  boxes.answerConfirm(true);
+  boxes.cancelProgressAt(TickingSink::kEvery);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].kind, QStringLiteral("progress"));
+  EXPECT_EQ(shown[2].text, QStringLiteral("5000 lines posted since the list was read were kept."));
+  EXPECT_EQ(lineCount(), "5000");
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+  EXPECT_TRUE(ui::find<QLabel>(w(), QStringLiteral("lbl_unread"))->isVisible());
+}
+
 } // namespace
