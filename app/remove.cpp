@@ -115,8 +115,8 @@ std::int64_t removeListedLines(std::optional<long long> largestListed) {
     tx.commit();
     return 0;
   }
+  // Lines posted since the list was read stay, so the totals follow each deleted line.
   {
-    // Lines posted since the list was read stay, so the totals follow each deleted line.
     SQLite::Statement q(conn, sql::remove);
     if (largestListed)
       q.bind(1, static_cast<std::int64_t>(*largestListed));

@@ -135,9 +135,9 @@ void RecordGrid::keyPressEvent(QKeyEvent *event) {
   }
   // A form filled by the last click while the highlight moved on would let Update or Delete act
   // on a line the user no longer sees chosen.
-  const QPersistentModelIndex before = currentIndex();
+  const int before = currentIndex().row();
   QTableView::keyPressEvent(event);
   const QModelIndex now = currentIndex();
-  if (now.isValid() && now.row() != before.row())
+  if (now.isValid() && now.row() != before)
     emit rowChosen(now.row(), model_->rowTexts(now.row()));
 }
