@@ -209,8 +209,10 @@ UpdateResult deleteLine(long long id, const ShownLine &shown) {
   return whyUntouched(conn, id);
 }
 
-std::optional<long long> largestId() {
-  SQLite::Database conn = db::open();
+namespace {
+
+/// The largest line id in the ledger, nullopt when it holds none: the widest ID there is.
+std::optional<long long> largestIdOn(SQLite::Database &conn) {
   SQLite::Statement q(conn, sql::largestId);
   q.executeStep();
   if (q.getColumn(0).isNull())
@@ -218,27 +220,20 @@ std::optional<long long> largestId() {
   return q.getColumn(0).getInt64();
 }
 
-QString listKey(const QString &year, const QString &month, const QString &day) {
-  return year + month + day;
-}
-
-void latestLines(RowSink &sink) {
-  SQLite::Database conn = db::open();
+void latestLinesOn(SQLite::Database &conn, RowSink &sink) {
   SQLite::Statement q(conn, sql::latestLines);
   q.bind(1, kListLimit);
   db::copyRows(q, sink);
 }
 
-void linesOfDate(const QString &date, RowSink &sink) {
-  SQLite::Database conn = db::open();
+void linesOfDateOn(SQLite::Database &conn, const QString &date, RowSink &sink) {
   SQLite::Statement q(conn, sql::linesOfDate);
   q.bind(1, db::utf8(date));
   q.bind(2, kListLimit);
   db::copyRows(q, sink);
 }
 
-void linesMatchingDate(const QString &text, RowSink &sink) {
-  SQLite::Database conn = db::open();
+void linesMatchingDateOn(SQLite::Database &conn, const QString &text, RowSink &sink) {
   const std::string pattern = db::containsPattern(text);
   if (conn.execAndGet(sql::hasDateIndex).getInt() == 0) {
     SQLite::Statement q(conn, sql::linesMatchingDate);
@@ -258,11 +253,35 @@ void linesMatchingDate(const QString &text, RowSink &sink) {
   db::copyRows(q, sink);
 }
 
-void transactionList(const QString &key, RowSink &sink) {
+} // namespace
+
+QString listKey(const QString &year, const QString &month, const QString &day) {
+  return year + month + day;
+}
+
+void latestLines(RowSink &sink) {
+  SQLite::Database conn = db::open();
+  latestLinesOn(conn, sink);
+}
+
+void linesOfDate(const QString &date, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  linesOfDateOn(conn, date, sink);
+}
+
+std::optional<long long> linesMatchingDate(const QString &text, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  linesMatchingDateOn(conn, text, sink);
+  return largestIdOn(conn);
+}
+
+std::optional<long long> transactionList(const QString &key, RowSink &sink) {
+  SQLite::Database conn = db::open();
   if (key == kNoDateKey)
-    latestLines(sink);
+    latestLinesOn(conn, sink);
   else
-    linesOfDate(key, sink);
+    linesOfDateOn(conn, key, sink);
+  return largestIdOn(conn);
 }
 
 std::optional<numbers::Decimal> balance() {
@@ -748,10 +767,7 @@ void accountClass::showTransaction() {
       journal::listKey(var_year->text(), var_month->currentText(), var_day->currentText());
   RecordTable rows;
   std::optional<long long> widest;
-  if (!op::run(window_, [&] {
-        journal::transactionList(key, rows);
-        widest = journal::largestId();
-      }))
+  if (!op::run(window_, [&] { widest = journal::transactionList(key, rows); }))
     return;
   TransactionTable->records()->replace(std::move(rows));
   fitKeyColumns(widest);
@@ -774,10 +790,8 @@ void accountClass::filter() {
     return;
   }
   std::optional<long long> widest;
-  if (!op::fillOrNone(window_, TransactionTable, [&](RowSink &rows) {
-        journal::linesMatchingDate(text, rows);
-        widest = journal::largestId();
-      }))
+  if (!op::fillOrNone(window_, TransactionTable,
+                      [&](RowSink &rows) { widest = journal::linesMatchingDate(text, rows); }))
     return;
   fitKeyColumns(widest);
   showbalance();
