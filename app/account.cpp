@@ -37,7 +37,12 @@ constexpr const char *updateLine =
     " jr_no = ?, amount = ?, description = ? WHERE id = ? AND date IS ? AND jr_no IS ?"
     " AND ac_id IS ? AND ac_name IS ? AND description IS ? AND amount IS ?";
 constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE id = ?)";
-constexpr const char *deleteLine = "DELETE FROM gl_tran WHERE id = ?";
+// Guarded as the update is: only the line as the list showed it.
+constexpr const char *deleteLine =
+    "DELETE FROM gl_tran WHERE id = ? AND date IS ? AND jr_no IS ? AND ac_id IS ?"
+    " AND ac_name IS ? AND description IS ? AND amount IS ?";
+// The widest ID the file holds: one step down the key.
+constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
 // The date index serves the newest dates in order; only the lines of the last date reached
 // are sorted by id.
 constexpr const char *latestLines =
@@ -158,54 +163,77 @@ PairResult postPair(const Line &line, double amount, const std::string &masterCo
   return PairResult::Posted;
 }
 
-UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, sql::updateLine);
-  bindLine(q, line);
-  q.bind(10, static_cast<int64_t>(id));
-  int i = 11;
+namespace {
+
+void bindShown(SQLite::Statement &q, int first, const ShownLine &shown) {
+  int i = first;
   for (const std::optional<std::string> *v :
        {&shown.date, &shown.jrNo, &shown.acId, &shown.acName, &shown.description, &shown.amount})
     db::bindValue(q, i++, *v);
-  if (q.exec() > 0) {
-    tx.commit();
-    return UpdateResult::Updated;
-  }
+}
+
+/// Why a guarded write of line `id` touched nothing, asked in the write's own transaction.
+UpdateResult whyUntouched(SQLite::Database &conn, long long id) {
   SQLite::Statement exists(conn, sql::lineExists);
   exists.bind(1, static_cast<int64_t>(id));
   exists.executeStep();
   return exists.getColumn(0).getInt() ? UpdateResult::Changed : UpdateResult::Gone;
 }
 
-bool deleteLine(long long id) {
+} // namespace
+
+UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown) {
   SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement q(conn, sql::updateLine);
+  bindLine(q, line);
+  q.bind(10, static_cast<int64_t>(id));
+  bindShown(q, 11, shown);
+  if (q.exec() > 0) {
+    tx.commit();
+    return UpdateResult::Updated;
+  }
+  return whyUntouched(conn, id);
+}
+
+UpdateResult deleteLine(long long id, const ShownLine &shown) {
+  SQLite::Database conn = db::open();
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement q(conn, sql::deleteLine);
   q.bind(1, static_cast<int64_t>(id));
-  return q.exec() > 0;
+  bindShown(q, 2, shown);
+  if (q.exec() > 0) {
+    tx.commit();
+    return UpdateResult::Updated;
+  }
+  return whyUntouched(conn, id);
 }
 
-QString listKey(const QString &year, const QString &month, const QString &day) {
-  return year + month + day;
+namespace {
+
+/// The largest line id in the ledger, nullopt when it holds none: the widest ID there is.
+std::optional<long long> largestIdOn(SQLite::Database &conn) {
+  SQLite::Statement q(conn, sql::largestId);
+  q.executeStep();
+  if (q.getColumn(0).isNull())
+    return std::nullopt;
+  return q.getColumn(0).getInt64();
 }
 
-void latestLines(RowSink &sink) {
-  SQLite::Database conn = db::open();
+void latestLinesOn(SQLite::Database &conn, RowSink &sink) {
   SQLite::Statement q(conn, sql::latestLines);
   q.bind(1, kListLimit);
   db::copyRows(q, sink);
 }
 
-void linesOfDate(const QString &date, RowSink &sink) {
-  SQLite::Database conn = db::open();
+void linesOfDateOn(SQLite::Database &conn, const QString &date, RowSink &sink) {
   SQLite::Statement q(conn, sql::linesOfDate);
   q.bind(1, db::utf8(date));
   q.bind(2, kListLimit);
   db::copyRows(q, sink);
 }
 
-void linesMatchingDate(const QString &text, RowSink &sink) {
-  SQLite::Database conn = db::open();
+void linesMatchingDateOn(SQLite::Database &conn, const QString &text, RowSink &sink) {
   const std::string pattern = db::containsPattern(text);
   if (conn.execAndGet(sql::hasDateIndex).getInt() == 0) {
     SQLite::Statement q(conn, sql::linesMatchingDate);
@@ -225,11 +253,35 @@ void linesMatchingDate(const QString &text, RowSink &sink) {
   db::copyRows(q, sink);
 }
 
-void transactionList(const QString &key, RowSink &sink) {
+} // namespace
+
+QString listKey(const QString &year, const QString &month, const QString &day) {
+  return year + month + day;
+}
+
+void latestLines(RowSink &sink) {
+  SQLite::Database conn = db::open();
+  latestLinesOn(conn, sink);
+}
+
+void linesOfDate(const QString &date, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  linesOfDateOn(conn, date, sink);
+}
+
+std::optional<long long> linesMatchingDate(const QString &text, RowSink &sink) {
+  SQLite::Database conn = db::open();
+  linesMatchingDateOn(conn, text, sink);
+  return largestIdOn(conn);
+}
+
+std::optional<long long> transactionList(const QString &key, RowSink &sink) {
+  SQLite::Database conn = db::open();
   if (key == kNoDateKey)
-    latestLines(sink);
+    latestLinesOn(conn, sink);
   else
-    linesOfDate(key, sink);
+    linesOfDateOn(conn, key, sink);
+  return largestIdOn(conn);
 }
 
 std::optional<numbers::Decimal> balance() {
@@ -323,6 +375,10 @@ const QString kLineGone = QStringLiteral("The selected transaction no longer exi
 const QString kAdded = QStringLiteral("Transaction Added Successfully");
 const QString kUpdated = QStringLiteral("Transaction Updated Successfully");
 const QString kDeleted = QStringLiteral("Transaction Deleted Successfully");
+
+// The list's key columns, sized for the widest key.
+constexpr int kIdColumn = 0;
+constexpr int kJrNoColumn = 2;
 
 QFrame *panel(QWidget *parent) {
   auto *p = new QFrame(parent);
@@ -617,7 +673,7 @@ void accountClass::update() {
     return;
   // Refused: the form keeps what was typed, so the correction can be made again.
   if (result == journal::UpdateResult::Gone) {
-    dialogs::error(window_, kLineGone);
+    lineGone();
     return;
   }
   if (result == journal::UpdateResult::Changed) {
@@ -638,15 +694,29 @@ void accountClass::delete_() {
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
   const long long id = *selected_;
-  bool found = false;
-  if (!op::run(window_, [&] { found = journal::deleteLine(id); }))
+  journal::UpdateResult result = journal::UpdateResult::Updated;
+  if (!op::run(window_, [&] { result = journal::deleteLine(id, selectedShown_); }))
     return;
-  if (!found) {
-    dialogs::error(window_, kLineGone);
+  if (result == journal::UpdateResult::Gone) {
+    lineGone();
+    return;
+  }
+  if (result == journal::UpdateResult::Changed) { // corrected elsewhere: the correction stays
+    dialogs::error(window_, dialogs::changedElsewhere(dialogs::Refused::Delete,
+                                                      dialogs::PickAgain::FromTheList));
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, kDeleted);
   clear();
+  showTransaction();
+  showbalance();
+}
+
+void accountClass::lineGone() {
+  dialogs::error(window_, kLineGone);
+  // Nothing is left to update or delete; the form keeps what was typed, to be saved anew.
+  selected_.reset();
+  buttons.setMode(Mode::Adding);
   showTransaction();
   showbalance();
 }
@@ -701,8 +771,16 @@ void accountClass::showTransaction() {
   const QString key =
       journal::listKey(var_year->text(), var_month->currentText(), var_day->currentText());
   RecordTable rows;
-  if (op::run(window_, [&] { journal::transactionList(key, rows); }))
-    TransactionTable->records()->replace(std::move(rows));
+  std::optional<long long> widest;
+  if (!op::run(window_, [&] { widest = journal::transactionList(key, rows); }))
+    return;
+  TransactionTable->records()->replace(std::move(rows));
+  fitKeyColumns(widest);
+}
+
+void accountClass::fitKeyColumns(std::optional<long long> widestId) {
+  TransactionTable->fitColumn(kIdColumn, widestId ? QString::number(*widestId) : QString());
+  TransactionTable->fitColumn(kJrNoColumn);
 }
 
 void accountClass::showall() {
@@ -716,9 +794,12 @@ void accountClass::filter() {
     dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  if (op::fillOrNone(window_, TransactionTable,
-                     [&](RowSink &rows) { journal::linesMatchingDate(text, rows); }))
-    showbalance();
+  std::optional<long long> widest;
+  if (!op::fillOrNone(window_, TransactionTable,
+                      [&](RowSink &rows) { widest = journal::linesMatchingDate(text, rows); }))
+    return;
+  fitKeyColumns(widest);
+  showbalance();
 }
 
 void accountClass::showbalance() {

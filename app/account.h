@@ -70,8 +70,9 @@ enum class UpdateResult { Updated, Gone, Changed };
 /// texts of `shown`; the test is part of the one UPDATE, so no other write can come between.
 /// Gone when no such line exists, Changed (nothing written) when it differs from `shown`.
 UpdateResult updateLine(long long id, const Line &line, const ShownLine &shown);
-/// Deletes line `id` only; false when no such line exists.
-bool deleteLine(long long id);
+/// Deletes line `id`, guarded as updateLine is: Updated when it went, Gone when no such line
+/// exists, Changed (nothing deleted) when it differs from `shown`.
+UpdateResult deleteLine(long long id, const ShownLine &shown);
 
 /// The key the transaction list is filled by: year, month and day texts joined.
 QString listKey(const QString &year, const QString &month, const QString &day);
@@ -84,12 +85,15 @@ void latestLines(RowSink &sink);
 /// At most 500 lines whose date equals `date`, highest id first.
 void linesOfDate(const QString &date, RowSink &sink);
 /// Every line whose date contains `text` (LIKE rules, "%" and "_" stay wildcards), id order.
-void linesMatchingDate(const QString &text, RowSink &sink);
+/// Returns the largest line id of the ledger (nullopt for none), read on the same connection.
+std::optional<long long> linesMatchingDate(const QString &text, RowSink &sink);
 /// Up to this many matching lines the date filter reads them through the date index; above
 /// it, it reads the whole table once. Both give the same rows.
 inline constexpr long long kNarrowFilterLines = 50000;
 /// What showTransaction lists for `key`: the latest lines for kNoDateKey, else that date's.
-void transactionList(const QString &key, RowSink &sink);
+/// Returns the largest line id of the ledger (nullopt for none), read on the same connection:
+/// the widest ID there is, for the width of the ID column.
+std::optional<long long> transactionList(const QString &key, RowSink &sink);
 
 /// The exact sum of every line's amount; nullopt when gl_tran holds no lines.
 std::optional<numbers::Decimal> balance();
@@ -151,6 +155,10 @@ private:
   /// The validation shared by Save and Update; shows the first failure and returns false.
   bool validate();
   journal::Line formLine() const;
+  /// After "The selected transaction no longer exists": the list afresh and nothing selected.
+  void lineGone();
+  /// Sizes the ID and Jr No columns for `widestId` and the keys the list holds.
+  void fitKeyColumns(std::optional<long long> widestId);
 
   QWidget *buildAccountsPanel(QWidget *parent);
   QWidget *buildJournalPanel(QWidget *parent);

@@ -36,6 +36,11 @@ constexpr const char *updateLoaded =
     " AND ac_type IS ? AND statement_type IS ?)";
 constexpr const char *linesUseCode = "SELECT 1 FROM gl_tran WHERE ac_id = ? LIMIT 1";
 constexpr const char *delete_ = "DELETE FROM chartac WHERE ac_id = ?";
+// Guarded as updateLoaded is.
+constexpr const char *deleteLoaded =
+    "DELETE FROM chartac WHERE ac_id = ?"
+    " AND EXISTS (SELECT 1 FROM chartac WHERE id = ? AND ac_id IS ? AND ac_name IS ?"
+    " AND ac_type IS ? AND statement_type IS ?)";
 // search: the head, one column of kSearchBy, the tail.
 constexpr const char *searchHead =
     "SELECT id, ac_id, ac_name, ac_type, statement_type FROM chartac WHERE ";
@@ -121,6 +126,13 @@ bool insertAccount(const Account &a) {
 
 enum class Outcome { Updated, NoSuchCode, Changed };
 
+void bindLoaded(SQLite::Statement &q, int first, const LoadedAccount &loaded) {
+  int i = first;
+  for (const std::optional<std::string> *v :
+       {&loaded.id, &loaded.code, &loaded.name, &loaded.type, &loaded.statementType})
+    db::bindValue(q, i++, *v);
+}
+
 /// Gives the accounts with this code the form's name and types. When `loaded` is given (the
 /// form holds the row it loaded) only while that row is still as loaded.
 Outcome updateAccount(const Account &a, const std::optional<LoadedAccount> &loaded) {
@@ -131,12 +143,8 @@ Outcome updateAccount(const Account &a, const std::optional<LoadedAccount> &load
   q.bind(2, a.type);
   q.bind(3, a.statementType);
   q.bind(4, a.code);
-  if (loaded) {
-    int i = 5;
-    for (const std::optional<std::string> *v :
-         {&loaded->id, &loaded->code, &loaded->name, &loaded->type, &loaded->statementType})
-      db::bindValue(q, i++, *v);
-  }
+  if (loaded)
+    bindLoaded(q, 5, *loaded);
   if (q.exec() > 0) {
     tx.commit();
     return Outcome::Updated;
@@ -144,22 +152,27 @@ Outcome updateAccount(const Account &a, const std::optional<LoadedAccount> &load
   return codeExists(conn, a.code) ? Outcome::Changed : Outcome::NoSuchCode;
 }
 
-enum class Removal { Removed, InUse, Gone };
+enum class Removal { Removed, InUse, Gone, Changed };
 
 /// Deletes the accounts with this code unless a ledger line carries it. The ledger is read in
-/// the same write transaction as the delete, so no line can be posted in between.
-Removal removeAccount(const std::string &code) {
+/// the same write transaction as the delete, so no line can be posted in between. When `loaded`
+/// is given, only while that row is still as loaded.
+Removal removeAccount(const std::string &code, const std::optional<LoadedAccount> &loaded) {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   SQLite::Statement inUse(conn, sql::linesUseCode);
   inUse.bind(1, code);
   if (inUse.executeStep())
     return Removal::InUse;
-  SQLite::Statement q(conn, sql::delete_);
+  SQLite::Statement q(conn, loaded ? sql::deleteLoaded : sql::delete_);
   q.bind(1, code);
-  const int removed = q.exec();
-  tx.commit();
-  return removed > 0 ? Removal::Removed : Removal::Gone;
+  if (loaded)
+    bindLoaded(q, 2, *loaded);
+  if (q.exec() > 0) {
+    tx.commit();
+    return Removal::Removed;
+  }
+  return codeExists(conn, code) ? Removal::Changed : Removal::Gone;
 }
 
 // --- screen -------------------------------------------------------------------------------
@@ -293,7 +306,8 @@ void chartacClass::update() {
     return;
   }
   if (outcome == Outcome::Changed) { // the form keeps what was typed
-    dialogs::error(window_, dialogs::kChangedElsewhere);
+    dialogs::error(
+        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
     return;
   }
   loaded_.reset();
@@ -317,8 +331,12 @@ void chartacClass::delete_() {
   }
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
+  // As Update: the account the form loaded goes only if nobody changed it meanwhile.
+  std::optional<LoadedAccount> loaded;
+  if (loaded_ && loaded_->code == code)
+    loaded = loaded_;
   Removal result = Removal::Gone;
-  if (!op::run(window_, [&] { result = removeAccount(code); }))
+  if (!op::run(window_, [&] { result = removeAccount(code, loaded); }))
     return;
   switch (result) {
   case Removal::InUse:
@@ -326,6 +344,10 @@ void chartacClass::delete_() {
     return;
   case Removal::Gone: // deleted from another window while the question was open
     dialogs::error(window_, kInvalidAcCode);
+    return;
+  case Removal::Changed:
+    dialogs::error(
+        window_, dialogs::changedElsewhere(dialogs::Refused::Delete, dialogs::PickAgain::BySearch));
     return;
   case Removal::Removed: break;
   }

@@ -37,6 +37,8 @@ constexpr const char *show =
 constexpr const char *remove = "DELETE FROM gl_tran WHERE id <= ?";
 // How far the list has got is shown against this.
 constexpr const char *count = "SELECT count(*) FROM gl_tran";
+// The lines a removal kept: those posted after the list was read.
+constexpr const char *countAfter = "SELECT count(*) FROM gl_tran WHERE id > ?";
 // When no line was posted since the list was read, the listed lines are every line, and the
 // delete without a condition lets SQLite drop the table's pages at once instead of row by row.
 constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
@@ -85,8 +87,9 @@ std::optional<long long> allLines(RowSink &sink) {
 }
 
 /// One statement, all or nothing: a failure part-way rolls every line back. Nothing is
-/// deleted when nothing was listed.
-void removeListedLines(std::optional<long long> largestListed) {
+/// deleted when nothing was listed. Returns how many lines stay because they were posted after
+/// the list was read.
+std::int64_t removeListedLines(std::optional<long long> largestListed) {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
   bool nothingSince = false;
@@ -109,8 +112,11 @@ void removeListedLines(std::optional<long long> largestListed) {
     conn.exec(sql::removeEvery);
     if (ownTriggersOnly && keptTotals)
       totals::clear(conn);
-  } else {
-    // Lines posted since the list was read stay, so the totals follow each deleted line.
+    tx.commit();
+    return 0;
+  }
+  // Lines posted since the list was read stay, so the totals follow each deleted line.
+  {
     SQLite::Statement q(conn, sql::remove);
     if (largestListed)
       q.bind(1, static_cast<std::int64_t>(*largestListed));
@@ -118,8 +124,26 @@ void removeListedLines(std::optional<long long> largestListed) {
       q.bind(1); // NULL: no line
     q.exec();
   }
+  std::int64_t kept = 0;
+  if (largestListed) {
+    SQLite::Statement after(conn, sql::countAfter);
+    after.bind(1, static_cast<std::int64_t>(*largestListed));
+    after.executeStep();
+    kept = after.getColumn(0).getInt64();
+  } else {
+    kept = conn.execAndGet(sql::count).getInt64();
+  }
   tx.commit();
+  return kept;
 }
+
+QString keptText(std::int64_t kept) {
+  return kept == 1 ? QStringLiteral("1 line posted since the list was read was kept.")
+                   : QStringLiteral("%1 lines posted since the list was read were kept.").arg(kept);
+}
+
+const QString kNotReadWhole =
+    QStringLiteral("The list was not read to its end; Remove deletes nothing until it is.");
 
 } // namespace
 
@@ -141,6 +165,13 @@ removeClass::removeClass(QWidget *window) : QObject(window), window_(window) {
   btn_remove->setMinimumWidth(140);
   layout->addWidget(btn_remove, 0, Qt::AlignHCenter);
 
+  // Where the grid stands, so that a list cut short is not taken for the whole ledger.
+  lbl_unread = new QLabel(kNotReadWhole, window);
+  lbl_unread->setObjectName(QStringLiteral("lbl_unread"));
+  lbl_unread->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(style::kWarning)));
+  lbl_unread->hide();
+  layout->addWidget(lbl_unread);
   layout->addWidget(buildGrid());
   setTabOrder();
 
@@ -164,7 +195,7 @@ QWidget *removeClass::buildGrid() {
 
 void removeClass::setTabOrder() { form::chainTabs({btn_remove, transactionTable}); }
 
-void removeClass::show() {
+bool removeClass::show() {
   RecordTable rows;
   std::optional<long long> largest;
   bool cancelled = false;
@@ -178,21 +209,45 @@ void removeClass::show() {
     } catch (...) {
       // The rows read before a failure stay listed; such a list bounds nothing.
       listedUpTo_.reset();
+      listedWhole_ = false;
       transactionTable->records()->replace(std::move(rows));
       throw;
     }
   });
-  if (!listed || cancelled)
-    return;
-  listedUpTo_ = largest;
-  transactionTable->records()->replace(std::move(rows));
+  if (listed && !cancelled) {
+    listedUpTo_ = largest;
+    listedWhole_ = true;
+    transactionTable->records()->replace(std::move(rows));
+  }
+  // A Cancel after a whole list keeps it, and what Remove deletes.
+  lbl_unread->setVisible(!listedWhole_);
+  return listedWhole_;
 }
 
 void removeClass::remove() {
+  // Remove deletes what the list holds, so a list cut short is read again first, to be seen
+  // before the question.
+  if (!listedWhole_ && !show()) {
+    dialogs::error(window_, kNotReadWhole);
+    return;
+  }
   if (!dialogs::confirm(window_, QStringLiteral("Are you sure to remove?")))
     return;
-  // The removal cannot be undone; the copy is the way back.
-  backup::takeOrWarn(window_, "removal");
-  if (op::run(window_, [this] { removeListedLines(listedUpTo_); }))
-    show();
+  // The removal cannot be undone; the copy is the way back, and going on without it is the
+  // user's choice.
+  if (const std::optional<QString> failure = op::attempt([] { backup::take("removal"); });
+      failure && !dialogs::confirm(window_, backup::kFailedText + *failure +
+                                                QStringLiteral(". Remove every line without a "
+                                                               "copy?")))
+    return;
+  std::int64_t kept = 0;
+  if (!op::run(window_, [&] { kept = removeListedLines(listedUpTo_); }))
+    return;
+  // The list shows lines that are gone now: a Cancel of the new one must not keep it.
+  listedWhole_ = false;
+  listedUpTo_.reset();
+  transactionTable->records()->replace(RecordTable());
+  show();
+  if (kept > 0)
+    dialogs::info(window_, dialogs::kInfoTitle, keptText(kept));
 }

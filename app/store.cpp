@@ -242,7 +242,8 @@ void storeClass::update() {
     return;
   }
   if (outcome == Outcome::Changed) { // the form keeps what was typed
-    dialogs::error(window_, dialogs::kChangedElsewhere);
+    dialogs::error(
+        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
     return;
   }
   loaded_ = written;

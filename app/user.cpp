@@ -42,6 +42,8 @@ constexpr const char *updateWithPassword = "UPDATE user SET name = ?, utype = ?,
 constexpr const char *asLoaded = " AND name IS ? AND utype IS ? AND status IS ? AND email IS ?"
                                  " AND contact IS ?";
 constexpr const char *delete_ = "DELETE FROM user WHERE uid = ?";
+constexpr const char *deleteLoaded = "DELETE FROM user WHERE uid = ? AND name IS ? AND utype IS ?"
+                                     " AND status IS ? AND email IS ? AND contact IS ?";
 // search = searchHead + a column of kSearchBy + searchTail
 constexpr const char *searchHead = "SELECT uid, name, utype, status, email, contact FROM user"
                                    " WHERE ";
@@ -107,6 +109,14 @@ bool addUser(const UserFields &u, const std::string &storedPassword) {
 
 enum class Outcome { Updated, NoSuchUser, Changed };
 
+/// The shown columns of the user the form loaded, from parameter `first` on.
+void bindLoaded(SQLite::Statement &q, int first, const LoadedUser &loaded) {
+  int i = first;
+  for (const std::optional<std::string> *v :
+       {&loaded.name, &loaded.utype, &loaded.status, &loaded.email, &loaded.contact})
+    db::bindValue(q, i++, *v);
+}
+
 /// Without a stored password the credential stays as it is. When `loaded` is given (the form
 /// holds the user it loaded), nothing is written unless the row is still as loaded.
 Outcome updateUser(const UserFields &u, const std::optional<std::string> &storedPassword,
@@ -129,24 +139,28 @@ Outcome updateUser(const UserFields &u, const std::optional<std::string> &stored
     q.bind(next++, *storedPassword);
   q.bind(next++, u.uid);
   if (loaded)
-    for (const std::optional<std::string> *v :
-         {&loaded->name, &loaded->utype, &loaded->status, &loaded->email, &loaded->contact})
-      db::bindValue(q, next++, *v);
+    bindLoaded(q, next, *loaded);
   if (q.exec() == 0)
     return Outcome::Changed;
   tx.commit();
   return Outcome::Updated;
 }
 
-/// False when the user was already gone.
-bool deleteUser(const std::string &uid) {
+enum class Removal { Removed, Gone, Changed };
+
+/// When `loaded` is given, only while the row is still as loaded, as for an update.
+Removal deleteUser(const std::string &uid, const std::optional<LoadedUser> &loaded) {
   SQLite::Database conn = db::open();
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, sql::delete_);
+  SQLite::Statement q(conn, loaded ? sql::deleteLoaded : sql::delete_);
   q.bind(1, uid);
-  const bool deleted = q.exec() > 0;
-  tx.commit();
-  return deleted;
+  if (loaded)
+    bindLoaded(q, 2, *loaded);
+  if (q.exec() > 0) {
+    tx.commit();
+    return Removal::Removed;
+  }
+  return exists(conn, uid) ? Removal::Changed : Removal::Gone;
 }
 
 void searchUsers(std::string_view column, const QString &text, RowSink &sink) {
@@ -300,7 +314,8 @@ void userClass::update() {
     return;
   }
   if (outcome == Outcome::Changed) { // the form keeps what was typed, the password too
-    dialogs::error(window_, dialogs::kChangedElsewhere);
+    dialogs::error(
+        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
     return;
   }
   // The form stays on this user, which now holds what it shows.
@@ -325,11 +340,20 @@ void userClass::delete_() {
   }
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
-  bool deleted = false;
-  if (!op::run(window_, [&] { deleted = deleteUser(uid); }))
+  // As Update: the user the form loaded goes only if nobody changed it meanwhile.
+  std::optional<LoadedUser> loaded;
+  if (loaded_ && sameUser(loaded_->uid, var_user_id->text()))
+    loaded = loaded_;
+  Removal result = Removal::Gone;
+  if (!op::run(window_, [&] { result = deleteUser(uid, loaded); }))
     return;
-  if (!deleted) { // deleted from another window while the question was open
+  if (result == Removal::Gone) { // deleted from another window while the question was open
     dialogs::error(window_, kInvalidUserId);
+    return;
+  }
+  if (result == Removal::Changed) {
+    dialogs::error(
+        window_, dialogs::changedElsewhere(dialogs::Refused::Delete, dialogs::PickAgain::BySearch));
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("User Deleted Successfully"));

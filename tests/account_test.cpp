@@ -570,21 +570,88 @@ TEST_F(JournalScreen, DeleteAsksFirstAndRemovesOnlyTheSelectedLine) {
   EXPECT_EQ(balance(), "Balance: [-80.0]");
 }
 
+// Neither press reports the line as corrected or deleted; the list is shown afresh without it and
+// nothing is left selected to press on again.
 TEST_F(JournalScreen, ALineDeletedElsewhereIsNotReportedAsCorrected) {
-  insertLines({{"20240301", "5.0"}});
-  ui::click(w(), "btn_showall");
-  ui::clickRow(lines(), 0);
-  sqlExec("DELETE FROM gl_tran");
+  for (const char *press : {"btn_update", "btn_delete"}) {
+    SCOPED_TRACE(press);
+    insertLines({{"20240301", "5.0"}, {"20240301", "-5.0"}});
+    ui::click(w(), "btn_showall");
+    ui::clickRow(lines(), 0);
+    const std::string gone = lines()->records()->text(0, 0).toStdString();
+    sqlExec("DELETE FROM gl_tran WHERE id = " + gone);
 
-  ui::click(w(), "btn_update");
-  boxes.expectOne("Error", "The selected transaction no longer exists");
+    if (std::string(press) == "btn_delete")
+      boxes.answerConfirm(true);
+    ui::click(w(), press);
+    const auto shown = boxes.take();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "The selected transaction no longer exists");
+    EXPECT_EQ(buttons(), adding);
+    EXPECT_FALSE(journal->selectedLine());
+    EXPECT_EQ(rowOf(gone), -1) << "the list of the form's date is shown afresh";
+    EXPECT_EQ(lines()->records()->rowCount(), 1);
+    EXPECT_EQ(balance(), "Balance: [5.0]");
+    sqlExec("DELETE FROM gl_tran");
+  }
+}
+
+// Window B corrects a line that window A also shows; A's Delete, from its old list, is refused as
+// its Update is, and the correction stays. Once A shows the list again, the Delete goes through.
+TEST_F(JournalScreen, DeleteOfALineCorrectedInAnotherWindowIsRefused) {
+  insertLines({{"20240301", "5.0"}, {"20240302", "-5.0"}});
+  ui::click(w(), "btn_showall");
+  ui::Window other;
+  new accountClass(other.get());
+  other->show();
+  auto *otherLines = ui::find<RecordGrid>(other.get(), "TransactionTable");
+  ui::clickRow(otherLines, 1); // line 1, the older date
+  ui::type(other.get(), "var_amount", "7");
+  ui::click(other.get(), "btn_update");
+  boxes.expectOne("Success", "Transaction Updated Successfully");
+
+  ui::clickRow(lines(), rowOf("1"));
   boxes.answerConfirm(true);
   ui::click(w(), "btn_delete");
   const auto shown = boxes.take();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].text, "The selected transaction no longer exists");
+  EXPECT_EQ(shown[1].title, "Error");
+  EXPECT_EQ(shown[1].window, w());
+  EXPECT_EQ(shown[1].text,
+            "This record was changed elsewhere since it was shown here, so nothing was deleted. "
+            "Show the list again and pick the record before you delete it.");
+  EXPECT_EQ(sqlRows("SELECT id, amount FROM gl_tran ORDER BY id"),
+            (SqlRows{{"1", "7.0"}, {"2", "-5.0"}}));
   EXPECT_EQ(buttons(), editing);
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "0");
+
+  ui::click(w(), "btn_showall");
+  ui::clickRow(lines(), rowOf("1"));
+  boxes.answerConfirm(true);
+  ui::click(w(), "btn_delete");
+  const auto done = boxes.take();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[1].text, "Transaction Deleted Successfully");
+  EXPECT_EQ(sqlRows("SELECT id FROM gl_tran"), (SqlRows{{"2"}}));
+}
+
+// The arrow keys choose as a click does: Delete acts on the highlighted line, not the one clicked
+// before.
+TEST_F(JournalScreen, TheHighlightedRowIsTheSelectedLine) {
+  insertLines({{"20240303", "1.0"}, {"20240302", "2.0"}, {"20240301", "3.0"}});
+  ui::click(w(), "btn_showall");
+  ui::clickRow(lines(), 0);
+  EXPECT_EQ(journal->selectedLine(), 1);
+  lines()->setFocus();
+  QTest::keyClick(lines(), Qt::Key_Down);
+  EXPECT_EQ(lines()->currentIndex().row(), 1);
+  EXPECT_EQ(journal->selectedLine(), 2);
+  EXPECT_EQ(ui::text(w(), "var_amount"), "2.0");
+  EXPECT_EQ(ui::chosen(w(), "var_day"), "02");
+
+  boxes.answerConfirm(true);
+  ui::click(w(), "btn_delete");
+  boxes.take();
+  EXPECT_EQ(sqlRows("SELECT id FROM gl_tran ORDER BY id"), (SqlRows{{"1"}, {"3"}}));
 }
 
 TEST_F(JournalScreen, ClearResetsTheFormButKeepsJournalNoMasterAndSearchTexts) {
@@ -984,4 +1051,45 @@ TEST(JournalLook, TheAccountPickerShowsEveryNameWithoutASidewaysScrollbar) {
   auto *picker = ui::find<RecordGrid>(w.get(), "AccountTable");
   EXPECT_FALSE(ui::scrollsSideways(picker));
   EXPECT_EQ(ui::cutCells(picker), std::vector<std::string>{});
+}
+
+// Real-size keys: a seven-digit ID and a long journal number show whole, in the latest lines and
+// in a filter; the ID column is sized for the largest ID of the file even while the list shows
+// only small ones.
+TEST(JournalLook, TheKeyColumnsShowTheWidestKeysWhole) {
+  TempWorkdir dir;
+  DialogRecorder boxes;
+  ui::ProgramLook look;
+  sqlExec("INSERT INTO gl_tran (id, ac_id, ac_name, date, jr_no, amount, description) VALUES"
+          " (1000000, '1100', 'Cash on Hand', '20240301', 'JV5000123', '5.0', 'float'),"
+          " (1000001, '1100', 'Cash on Hand', '20190101', 'J', '-5.0', 'float')");
+  ui::Window w;
+  new accountClass(w.get());
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  auto *lines = ui::find<RecordGrid>(w.get(), "TransactionTable");
+  const auto keysCut = [&] {
+    std::vector<std::string> keys;
+    for (const std::string &c : ui::cutCells(lines))
+      if (c.find(", column 0:") != std::string::npos || c.find(", column 2:") != std::string::npos)
+        keys.push_back(c);
+    return keys;
+  };
+  ASSERT_EQ(lines->records()->rowCount(), 2);
+  EXPECT_EQ(keysCut(), std::vector<std::string>{});
+
+  ui::type(w.get(), "var_filter", "2019");
+  ui::click(w.get(), "btn_filter");
+  boxes.expectNone();
+  ASSERT_EQ(lines->records()->rowCount(), 1);
+  EXPECT_EQ(keysCut(), std::vector<std::string>{});
+  sqlExec("UPDATE gl_tran SET jr_no = 'JV5000999' WHERE id = 1000001");
+  ui::click(w.get(), "btn_filter");
+  EXPECT_EQ(keysCut(), std::vector<std::string>{});
+
+  // A line that the list does not show still sizes the ID column.
+  const int idWidth = lines->columnWidth(0);
+  sqlExec("UPDATE gl_tran SET id = 10000000 WHERE id = 1000000");
+  ui::click(w.get(), "btn_filter");
+  EXPECT_GT(lines->columnWidth(0), idWidth);
 }

@@ -401,6 +401,54 @@ TEST_F(Chartac, DeleteOfAnAccountRemovedWhileTheQuestionWasOpenIsNotASuccess) {
   EXPECT_EQ(mode(), "editing");
 }
 
+// Window B changes an account that window A shows; A's Update and Delete, from its old row, are
+// both refused in words for this screen, and B's change stays. After a fresh list, A's Delete
+// goes through.
+TEST_F(Chartac, UpdateAndDeleteOfAnAccountChangedInAnotherWindowAreRefused) {
+  open();
+  ui::Window other;
+  new chartacClass(other.get());
+  clickCode("6530");
+  ui::clickRow(ui::find<RecordGrid>(other.get(), "ChartacTable"), rowOf("6530"));
+  ui::choose(other.get(), "var_actype", "Current Assets");
+  ui::choose(other.get(), "var_stmttype", "Balance Sheet");
+  ui::click(other.get(), kUpdate);
+  boxes.expectOne(kSuccess, "Account Updated Successfully");
+  const SqlRows changed = accountsWithCode("6530");
+
+  const struct {
+    QString press;
+    QString refusal;
+  } presses[] = {
+      {kUpdate, "This record was changed elsewhere since it was shown here, so nothing was saved. "
+                "Search again and pick the record before you change it."},
+      {kDelete, "This record was changed elsewhere since it was shown here, so nothing was "
+                "deleted. Search again and pick the record before you delete it."},
+  };
+  for (const auto &p : presses) {
+    SCOPED_TRACE(p.press.toStdString());
+    if (p.press == kDelete)
+      boxes.answerConfirm(true);
+    ui::click(w(), p.press);
+    const std::vector<Box> shown = boxes.take();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, kError);
+    EXPECT_EQ(shown.back().window, w());
+    EXPECT_EQ(shown.back().text, p.refusal);
+    EXPECT_EQ(accountsWithCode("6530"), changed);
+    EXPECT_EQ(mode(), "editing");
+  }
+
+  ui::click(w(), kClear);
+  clickCode("6530");
+  boxes.answerConfirm(true);
+  ui::click(w(), kDelete);
+  const std::vector<Box> done = boxes.take();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[1].text, QStringLiteral("Account Deleted Successfully"));
+  EXPECT_TRUE(accountsWithCode("6530").empty());
+}
+
 TEST_F(Chartac, SearchRefusalsComeInOrderAndLeaveEverythingElse) {
   open();
   clickCode("1200");

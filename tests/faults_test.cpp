@@ -193,7 +193,7 @@ struct WriteCase {
   QString successText;
   const char *probe;    ///< a query whose one value the write changes
   const char *after;    ///< that value once the write is done
-  bool backsUp = false; ///< it copies the ledger first, and says so when the copy fails
+  bool backsUp = false; ///< it copies the ledger first, and asks when the copy fails
 };
 
 /// Opens the case's screen on `w` over the file in the working directory and makes the typing
@@ -347,12 +347,16 @@ bool refusedThenDone(const WriteCase &c, const Fault &fault, const QString &mess
   const bool asks = c.confirms && !(fault.blocksReads && c.readsFirst);
   if (asks)
     boxes.answerConfirm(true);
+  // A fault that stops the copy before a removal asks whether to go on without it; Yes here, so
+  // that the press goes on to its own refusal.
+  if (c.backsUp)
+    boxes.answerEveryConfirmStartingWith(backup::kFailedText, true);
   c.press(w.get());
-  std::vector<Box> failed = errorsAfter(boxes.take(), asks);
-  // A fault that stops the copy before a removal is reported for the copy first, and the press
-  // goes on to its own refusal.
-  if (c.backsUp && !failed.empty() && failed[0].text.startsWith(backup::kFailedText))
-    failed.erase(failed.begin());
+  std::vector<Box> shown = boxes.take();
+  std::erase_if(shown, [](const Box &b) {
+    return b.kind == QStringLiteral("confirm") && b.text.startsWith(backup::kFailedText);
+  });
+  std::vector<Box> failed = errorsAfter(std::move(shown), asks);
   EXPECT_EQ(fileBytes(kDb), bytes) << "nothing is written";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is back";
   if (!fault.blocksReads) {
@@ -572,8 +576,11 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
     if (c.confirms)
       boxes.answerConfirm(true);
     c.press(w.get());
-    const std::vector<Box> shown = errorsAfter(boxes.take(), c.confirms);
+    std::vector<Box> shown = errorsAfter(boxes.take(), c.confirms);
     writer.finish();
+    if (std::strcmp(c.name, "Remove all transactions") == 0 && !shown.empty() &&
+        shown[0].text == QStringLiteral("2 lines posted since the list was read were kept."))
+      shown.erase(shown.begin()); // the other program's pair, which came after the list
     if (c.successTitle.isEmpty()) {
       EXPECT_TRUE(shown.empty()) << shown[0].text.toStdString();
     } else {
@@ -634,12 +641,16 @@ const std::vector<MenuCase> &menuCases() {
       {"btn_ledger", [](QWidget *w, DialogRecorder &) { ui::click(w, "btn_show"); }},
       {"btn_remove",
        [](QWidget *w, DialogRecorder &boxes) {
-         boxes.answerConfirm(true);
+         // Asked only once the list could be read whole.
+         boxes.answerEveryConfirmStartingWith(QStringLiteral("Are you sure to remove?"), true);
          ui::click(w, "btn_remove");
        }},
   };
   return cases;
 }
+
+const QString kListNotReadWhole =
+    QStringLiteral("The list was not read to its end; Remove deletes nothing until it is.");
 
 /// Every box is an error owned by `window` whose text matches `pattern`; returns how many.
 int expectErrors(const std::vector<Box> &boxes, QWidget *window,
@@ -652,6 +663,12 @@ int expectErrors(const std::vector<Box> &boxes, QWidget *window,
       // The copy before a removal fails on the same fault: its own box, not a report of the
       // operation.
       EXPECT_EQ(b.title, QStringLiteral("Error"));
+      EXPECT_EQ(b.window, window);
+      continue;
+    }
+    if (b.text == kListNotReadWhole) {
+      // Remove reads a list cut short again first; when that fails too it refuses in its own
+      // box, after the report.
       EXPECT_EQ(b.window, window);
       continue;
     }
@@ -1299,7 +1316,11 @@ struct TwoWindowCase {
   std::function<void(QWidget *)> reload; ///< shows the list again (then `pick`)
   const char *probeB;                    ///< what B changed, which A must not undo
   const char *probeA;                    ///< what A changes
+  QString refusal;                       ///< A's refusal, worded for how the screen picks again
 };
+
+const QString kChangedSearchAgain =
+    dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch);
 
 const std::vector<TwoWindowCase> &twoWindowCases() {
   static const std::vector<TwoWindowCase> cases = {
@@ -1307,7 +1328,7 @@ const std::vector<TwoWindowCase> &twoWindowCases() {
        "UPDATE gl_tran SET jr_no = NULL WHERE id = 1", pickJournalLine1,
        [](QWidget *w) { ui::type(w, "var_amount", "90"); }, "Transaction Updated Successfully",
        "var_desc", "Power bill", clickOn("btn_showall"), "SELECT amount FROM gl_tran WHERE id = 1",
-       "SELECT description FROM gl_tran WHERE id = 1"},
+       "SELECT description FROM gl_tran WHERE id = 1", dialogs::kChangedElsewhere},
       {"account 6530: B makes it a current asset, A renames it", build<chartacClass>(),
        "UPDATE chartac SET ac_name = NULL WHERE ac_id = '6530'", pickAccount6530,
        [](QWidget *w) {
@@ -1316,20 +1337,20 @@ const std::vector<TwoWindowCase> &twoWindowCases() {
        },
        "Account Updated Successfully", "var_acname", "Prepaid Insurance", clickOn("btn_clear"),
        "SELECT ac_type || ', ' || statement_type FROM chartac WHERE ac_id = '6530'",
-       "SELECT ac_name FROM chartac WHERE ac_id = '6530'"},
+       "SELECT ac_name FROM chartac WHERE ac_id = '6530'", kChangedSearchAgain},
       {"user 101: B sets it Inactive, A fixes the e-mail and gives a new password",
        build<userClass>(), "UPDATE user SET contact = NULL WHERE uid = 101", pickUser101,
        [](QWidget *w) { ui::choose(w, "var_status", "Inactive"); }, "User Updated Successfully",
        "var_email", "clerk@example.com", clickOn("btn_clear"),
        "SELECT status || ' ' || pass FROM user WHERE uid = 101",
-       "SELECT email FROM user WHERE uid = 101"},
+       "SELECT email FROM user WHERE uid = 101", kChangedSearchAgain},
       {"store 100: B renames it, A gives the licence number", build<storeClass>(),
        "UPDATE storeinfo SET license = NULL WHERE sid = 100",
        [](QWidget *w) { ui::clickRow(grid(w, "StoreTable"), 0); },
        [](QWidget *w) { ui::type(w, "var_name", "Corner Shop"); },
        "Store Info Updated Successfully", "var_license", "L-77", clickOn("btn_clear"),
        "SELECT store_name FROM storeinfo WHERE sid = 100",
-       "SELECT license FROM storeinfo WHERE sid = 100"},
+       "SELECT license FROM storeinfo WHERE sid = 100", kChangedSearchAgain},
   };
   return cases;
 }
@@ -1366,14 +1387,14 @@ TEST(TwoWindows, AnUpdateFromAFormLoadedBeforeAnotherWindowsSaveIsRefused) {
     const std::vector<Box> shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Error");
-    EXPECT_EQ(shown[0].text, dialogs::kChangedElsewhere);
+    EXPECT_EQ(shown[0].text, c.refusal);
     EXPECT_EQ(shown[0].window, a.get());
     const bool kept = sqlValue(c.probeB) == afterB && sqlValue(c.probeA) == beforeA;
     EXPECT_TRUE(kept) << "B's change stays and A's is not written";
     EXPECT_EQ(ui::text(a.get(), c.fieldA), c.typedA) << "A's form keeps what was typed";
     EXPECT_TRUE(ui::enabled(a.get(), "btn_update"));
     EXPECT_EQ(integrity(), "ok");
-    refused += kept && shown[0].text == dialogs::kChangedElsewhere;
+    refused += kept && shown[0].text == c.refusal;
 
     c.reload(a.get());
     c.pick(a.get());

@@ -2,8 +2,11 @@
 // signals across its two ways of changing rows.
 #include "grid.h"
 
+#include "ui.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,45 @@ TEST(RecordModel, EveryFillAndReplaceIsOneResetAndAFailedFillKeepsWhatItWrote) {
   EXPECT_EQ(model.rowCount(), 0);
 
   EXPECT_TRUE(warnings.log().isEmpty()) << warnings.log().join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The row the keyboard highlights is the row chosen, as a click chooses it: each key that moves
+// the current row says so once, with that row's texts; a key that leaves it where it is, and a
+// click, say nothing more.
+TEST(RecordGrid, AKeyThatMovesTheCurrentRowChoosesIt) {
+  ui::Window window;
+  auto *grid = new RecordGrid(QStringLiteral("g"), columns(), window.get());
+  grid->resize(400, 300);
+  grid->records()->fill([](RowSink &rows) {
+    for (const char *code : {"1100", "1200", "1300"})
+      rows.addRow({Cell(code), Cell("v"), Cell("a")});
+  });
+  window->show();
+  QSignalSpy chosen(grid, &RecordGrid::rowChosen);
+  ui::clickRow(grid, 0);
+  ASSERT_EQ(chosen.size(), 1);
+  grid->setFocus();
+  const struct {
+    Qt::Key key;
+    int row; ///< the row chosen, -1 for none
+  } presses[] = {{Qt::Key_Down, 1},   {Qt::Key_Down, 2},     {Qt::Key_Down, -1},
+                 {Qt::Key_PageUp, 0}, {Qt::Key_PageDown, 2}, {Qt::Key_Up, 1}};
+  for (const auto &p : presses) {
+    chosen.clear();
+    SCOPED_TRACE(p.key);
+    QTest::keyClick(grid, p.key);
+    if (p.row < 0) {
+      EXPECT_TRUE(chosen.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].toInt(), p.row);
+    EXPECT_EQ(chosen[0][1].toStringList().value(0), grid->records()->text(p.row, 0));
+  }
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 namespace {
 
 const QString kAsk = QStringLiteral("Are you sure to remove?");
+const QString kNotReadWhole =
+    QStringLiteral("The list was not read to its end; Remove deletes nothing until it is.");
 
 std::string lineCount() { return sqlValue("SELECT count(*) FROM gl_tran"); }
 
@@ -146,11 +148,15 @@ TEST_F(RemoveScreen, YesRemovesEveryLineSilentlyAndNumberingContinues) {
   sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260101', '1.0')");
   EXPECT_EQ(sqlValue("SELECT id FROM gl_tran"), "41");
 
-  // The line posted since was never listed here, so Remove keeps it and lists it; the next
-  // Remove takes it.
+  // The line posted since was never listed here, so Remove keeps it, says so and lists it; the
+  // next Remove takes it.
   boxes.answerConfirm(true);
   ui::click(w(), QStringLiteral("btn_remove"));
-  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, kAsk);
+  EXPECT_EQ(shown[1].title, QStringLiteral("Info"));
+  EXPECT_EQ(shown[1].text, QStringLiteral("1 line posted since the list was read was kept."));
   EXPECT_EQ(lineCount(), "1");
   ASSERT_EQ(grid()->records()->rowCount(), 1);
   boxes.answerConfirm(true);
@@ -173,7 +179,12 @@ TEST_F(RemoveScreen, RemovesOnlyTheLinesItListed) {
           " DELETE FROM gl_tran WHERE id = 2");
   boxes.answerConfirm(true);
   ui::click(w(), QStringLiteral("btn_remove"));
-  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, kAsk);
+  EXPECT_EQ(shown[1].kind, QStringLiteral("info"));
+  EXPECT_EQ(shown[1].window, w());
+  EXPECT_EQ(shown[1].text, QStringLiteral("2 lines posted since the list was read were kept."));
   EXPECT_EQ(sqlRows("SELECT id, description FROM gl_tran ORDER BY id"),
             (SqlRows{{"7", "posted meanwhile"}, {"8", "posted meanwhile"}}));
   EXPECT_EQ(ui::rows(grid()).size(), 2u) << "the list shows what is left";
@@ -210,12 +221,15 @@ TEST_F(RemoveScreen, AMissingLedgerTableIsReported) {
   open();
   boxes.expectOne(QStringLiteral("Error"), QStringLiteral("Error due to : no such table: gl_tran"));
   EXPECT_EQ(grid()->records()->rowCount(), 0);
+  EXPECT_TRUE(ui::find<QLabel>(w(), QStringLiteral("lbl_unread"))->isVisible());
 
-  boxes.answerConfirm(true);
+  // Remove reads the list again before it asks, and the same failure stops it there.
   ui::click(w(), QStringLiteral("btn_remove"));
   const std::vector<Box> shown = boxes.take();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : no such table: gl_tran"));
+  EXPECT_EQ(shown[0].text, QStringLiteral("Error due to : no such table: gl_tran"));
+  EXPECT_EQ(shown[1].text, kNotReadWhole);
+  EXPECT_TRUE(backup::copies().empty());
 }
 
 } // namespace
@@ -255,23 +269,32 @@ TEST_F(RemoveScreen, ARemovalFirstKeepsACopyThatHoldsEveryLineRemoved) {
       300);
 }
 
-TEST_F(RemoveScreen, ACopyThatCannotBeMadeIsReportedAndTheRemovalGoesOn) {
-  postLines(5);
-  QFile blocker(QStringLiteral("backups")); // a file where the folder should be
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  open();
-  boxes.answerConfirm(true);
-  ui::click(w(), QStringLiteral("btn_remove"));
-  const std::vector<Box> shown = boxes.take();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
-  EXPECT_EQ(shown[1].window, w());
-  EXPECT_EQ(shown[1].text, backup::kFailedText +
-                               QStringLiteral("backups is not a folder. The work goes on without "
-                                              "it."));
-  EXPECT_EQ(lineCount(), "0");
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+// Without its copy a removal is the user's choice, asked with the cause; No keeps every line.
+TEST_F(RemoveScreen, ACopyThatCannotBeMadeAsksBeforeTheRemovalGoesOn) {
+  for (const bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn ? "Yes" : "No");
+    TempWorkdir fresh;
+    postLines(6);
+    QFile blocker(QStringLiteral("backups")); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ui::Window win;
+    new removeClass(win.get());
+    boxes.answerConfirm(true);
+    boxes.answerConfirm(goOn);
+    ui::click(win.get(), QStringLiteral("btn_remove"));
+    const std::vector<Box> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, kAsk);
+    EXPECT_EQ(shown[1].kind, QStringLiteral("confirm"));
+    EXPECT_EQ(shown[1].window, win.get());
+    EXPECT_FALSE(shown[1].busy);
+    EXPECT_EQ(shown[1].text,
+              backup::kFailedText + QStringLiteral("backups is not a folder. Remove every line "
+                                                   "without a copy?"));
+    EXPECT_EQ(lineCount(), goOn ? "0" : "6");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
 }
 
 } // namespace
@@ -296,6 +319,61 @@ TEST_F(RemoveScreen, CancelDuringTheListKeepsTheGridAndWhatRemoveDeletes) {
   boxes.take();
   EXPECT_EQ(lineCount(), "5000");
   EXPECT_EQ(grid()->records()->rowCount(), 5000);
+}
+
+} // namespace
+
+namespace {
+
+// A list cut short by Cancel before it was ever read whole says so where the grid stands; Remove
+// reads it first, and refuses, before any copy, while it is still cut short.
+TEST_F(RemoveScreen, AListNeverReadWholeIsReadBeforeRemoveAsks) {
+  postLines(5000);
+  boxes.cancelProgressAt(TickingSink::kEvery);
+  open();
+  boxes.take(); // the progress
+  auto *notice = ui::find<QLabel>(w(), QStringLiteral("lbl_unread"));
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), kNotReadWhole);
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+
+  boxes.cancelProgressAt(TickingSink::kEvery);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, QStringLiteral("progress"));
+  EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown[1].text, kNotReadWhole);
+  EXPECT_EQ(lineCount(), "5000");
+  EXPECT_TRUE(backup::copies().empty()) << "no copy is spent on a removal that does not happen";
+  EXPECT_TRUE(notice->isVisible());
+
+  // Read to its end this time: the list shows, the notice goes and the question follows.
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  boxes.expectOne(QStringLiteral("Confirm"), kAsk);
+  EXPECT_EQ(lineCount(), "0");
+  EXPECT_EQ(backup::copies().size(), 1u);
+  EXPECT_FALSE(notice->isVisible());
+}
+
+// The list read again after a removal is cancelled: the removed lines are not shown as if they
+// were still there.
+TEST_F(RemoveScreen, ACancelAfterARemovalShowsNoLineThatIsGone) {
+  postLines(5000);
+  open();
+  ASSERT_EQ(grid()->records()->rowCount(), 5000);
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) SELECT ac_id, date, amount FROM gl_tran");
+  boxes.answerConfirm(true);
+  boxes.cancelProgressAt(TickingSink::kEvery);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].kind, QStringLiteral("progress"));
+  EXPECT_EQ(shown[2].text, QStringLiteral("5000 lines posted since the list was read were kept."));
+  EXPECT_EQ(lineCount(), "5000");
+  EXPECT_EQ(grid()->records()->rowCount(), 0);
+  EXPECT_TRUE(ui::find<QLabel>(w(), QStringLiteral("lbl_unread"))->isVisible());
 }
 
 } // namespace

@@ -214,7 +214,7 @@ public:
   void remove(int n) {
     for (int i = 0; i < n; ++i)
       if (const std::optional<long long> id = someLine())
-        journal::deleteLine(*id);
+        journal::deleteLine(*id, shown(*id));
     // Another program's delete of many lines at once.
     SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
     SQLite::Statement q(db, "DELETE FROM gl_tran WHERE id % 9 = ?");
@@ -568,7 +568,12 @@ TEST_F(Totals, ARemovalThatSparesNewerLinesKeepsThemExact) {
       ASSERT_NE(newer, "0");
       boxes.answerConfirm(true);
       ui::click(window.get(), QStringLiteral("btn_remove"));
-      boxes.expectOne(QStringLiteral("Confirm"), QStringLiteral("Are you sure to remove?"));
+      const std::vector<Box> shown = boxes.take();
+      ASSERT_EQ(shown.size(), 2u);
+      EXPECT_EQ(shown[0].text, QStringLiteral("Are you sure to remove?"));
+      EXPECT_EQ(shown[1].text,
+                QString::fromStdString(newer) +
+                    QStringLiteral(" lines posted since the list was read were kept."));
       EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), newer);
     });
   }

@@ -387,6 +387,41 @@ TEST_F(UserScreen, DeleteAsksThenRemovesAndClears) {
   EXPECT_EQ(buttons(), (std::vector<bool>{true, false, false}));
 }
 
+// Window B sets user 101 inactive while window A shows the user as active: A's Delete is refused
+// as its Update would be, and the user stays as B left it. After a fresh list A's Delete goes.
+TEST_F(UserScreen, DeleteOfAUserChangedInAnotherWindowIsRefused) {
+  clickUser(QStringLiteral("101"));
+  ui::Window other;
+  new userClass(other.get());
+  ui::clickRow(ui::find<RecordGrid>(other.get(), QStringLiteral("UserTable")),
+               rowOf(QStringLiteral("101")));
+  ui::choose(other.get(), QStringLiteral("var_status"), QStringLiteral("Inactive"));
+  ui::click(other.get(), QStringLiteral("btn_update"));
+  boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_delete"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].title, kError);
+  EXPECT_EQ(shown[1].window, w());
+  EXPECT_EQ(shown[1].text,
+            QStringLiteral("This record was changed elsewhere since it was shown here, so nothing "
+                           "was deleted. Search again and pick the record before you delete it."));
+  ASSERT_TRUE(stored(101));
+  EXPECT_EQ(stored(101)->status, "Inactive");
+  EXPECT_EQ(buttons(), (std::vector<bool>{false, true, true}));
+
+  ui::click(w(), QStringLiteral("btn_clear"));
+  clickUser(QStringLiteral("101"));
+  boxes.answerConfirm(true);
+  ui::click(w(), QStringLiteral("btn_delete"));
+  const std::vector<Box> done = boxes.take();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[1].text, QStringLiteral("User Deleted Successfully"));
+  EXPECT_FALSE(stored(101));
+}
+
 TEST_F(UserScreen, ClearEmptiesTheFormAndListsEveryone) {
   ui::choose(w(), QStringLiteral("var_searchby"), QStringLiteral("Name"));
   ui::type(w(), QStringLiteral("var_searchtxt"), QStringLiteral("emp"));

@@ -33,6 +33,24 @@ inline const QString kChangedElsewhere = QStringLiteral(
     "This record was changed elsewhere since it was shown here, so nothing was saved. Show the "
     "list again and pick the record before you change it.");
 
+/// What was refused because the record changed elsewhere: an Update or a Delete.
+enum class Refused { Update, Delete };
+/// How the screen shows its records afresh: its own list (the journal's Show All), or a search
+/// (the chart, the users, the store), whose Clear also lists them again.
+enum class PickAgain { FromTheList, BySearch };
+
+/// The "changed elsewhere" refusal worded for the screen and the press; for an Update from the
+/// list it is kChangedElsewhere.
+inline QString changedElsewhere(Refused refused, PickAgain again) {
+  const bool update = refused == Refused::Update;
+  return QStringLiteral("This record was changed elsewhere since it was shown here, so nothing "
+                        "was %1. %2 and pick the record before you %3 it.")
+      .arg(update ? QStringLiteral("saved") : QStringLiteral("deleted"),
+           again == PickAgain::FromTheList ? QStringLiteral("Show the list again")
+                                           : QStringLiteral("Search again"),
+           update ? QStringLiteral("change") : QStringLiteral("delete"));
+}
+
 /// What a save dialog offers.
 struct SaveRequest {
   QString title;         ///< window title; empty for the platform's own

@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 RecordModel::RecordModel(std::vector<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
@@ -69,10 +72,9 @@ void RecordModel::fill(const std::function<void(RowSink &)> &write) {
 RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> columns, QWidget *parent)
     : QTableView(parent) {
   setObjectName(objectName);
-  std::vector<int> widths;
-  widths.reserve(columns.size());
+  widths_.reserve(columns.size());
   for (const GridColumn &c : columns)
-    widths.push_back(c.width);
+    widths_.push_back(c.width);
   model_ = new RecordModel(std::move(columns), this);
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -91,8 +93,21 @@ RecordGrid::RecordGrid(const QString &objectName, std::vector<GridColumn> column
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (std::size_t i = 0; i < widths.size(); ++i)
-    setColumnWidth(static_cast<int>(i), widths[i]);
+  for (std::size_t i = 0; i < widths_.size(); ++i)
+    setColumnWidth(static_cast<int>(i), widths_[i]);
+}
+
+void RecordGrid::fitColumn(int col, const QString &widest) {
+  if (col < 0 || static_cast<std::size_t>(col) >= widths_.size())
+    return;
+  // A cell keeps the style's margin at each side and the grid line.
+  const int room = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+  const QFontMetrics metrics(font());
+  int needed = metrics.horizontalAdvance(widest);
+  const int rows = std::min(model_->rowCount(), kFitRows);
+  for (int r = 0; r < rows; ++r)
+    needed = std::max(needed, metrics.horizontalAdvance(model_->text(r, col)));
+  setColumnWidth(col, std::max(widths_[static_cast<std::size_t>(col)], needed + room));
 }
 
 void RecordGrid::mouseReleaseEvent(QMouseEvent *event) {
@@ -118,5 +133,11 @@ void RecordGrid::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
+  // A form filled by the last click while the highlight moved on would let Update or Delete act
+  // on a line the user no longer sees chosen.
+  const int before = currentIndex().row();
   QTableView::keyPressEvent(event);
+  const QModelIndex now = currentIndex();
+  if (now.isValid() && now.row() != before)
+    emit rowChosen(now.row(), model_->rowTexts(now.row()));
 }

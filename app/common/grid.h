@@ -60,8 +60,18 @@ public:
 
   RecordModel *records() const { return model_; }
 
+  /// How many rows fitColumn() measures: a list's own bound (the journal's latest lines), and
+  /// for a longer one a sample that costs no pass over every row.
+  static constexpr int kFitRows = 1000;
+  /// Gives column `col` its set width or, when more is needed, the width that shows whole both
+  /// `widest` (a key known to be the widest the file holds) and the texts of the column's first
+  /// kFitRows rows.
+  void fitColumn(int col, const QString &widest = {});
+
 signals:
-  /// A left-button release on a row, or Return/Enter on the current row: the row's texts.
+  /// A left-button release on a row, Return/Enter on the current row, or a key that moved the
+  /// current row (an arrow, Page Up/Down, Ctrl+Home/End, a typed letter): the row's texts. The row
+  /// highlighted is always the one chosen.
   void rowChosen(int row, const QStringList &texts);
   /// A double-click on a row: the row's texts.
   void rowDoubleClicked(int row, const QStringList &texts);
@@ -73,4 +83,5 @@ protected:
 
 private:
   RecordModel *model_;
+  std::vector<int> widths_; ///< the set width of each column
 };

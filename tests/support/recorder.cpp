@@ -74,6 +74,9 @@ void DialogRecorder::info(QWidget *parent, const QString &title, const QString &
 bool DialogRecorder::confirm(QWidget *parent, const QString &text) {
   boxes_.push_back(
       {QStringLiteral("confirm"), windowOf(parent), dialogs::kConfirmTitle, text, {}, busy()});
+  for (const auto &[prefix, yes] : standing_)
+    if (text.startsWith(prefix))
+      return yes;
   if (confirms_.empty()) {
     ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
     return false;

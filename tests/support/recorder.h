@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 /// One box the program showed.
@@ -29,6 +30,11 @@ public:
   ~DialogRecorder() override;
 
   void answerConfirm(bool yes) { confirms_.push_back(yes); }
+  /// Answers every confirmation whose text begins with `prefix`, however often it comes and
+  /// also when it never does, ahead of the scripted answers; it is logged as any other.
+  void answerEveryConfirmStartingWith(const QString &prefix, bool yes) {
+    standing_.emplace_back(prefix, yes);
+  }
   /// The path the next save dialog returns; the empty text cancels it.
   void answerSave(const QString &path) { saves_.push_back(path); }
   /// The next progress dialog is cancelled once its work reports `done` steps or more; it is
@@ -54,6 +60,7 @@ private:
   dialogs::ScopedDialogs guard_;
   std::vector<Box> boxes_;
   std::deque<bool> confirms_;
+  std::vector<std::pair<QString, bool>> standing_;
   std::deque<QString> saves_;
   std::deque<std::int64_t> cancels_;
 };
