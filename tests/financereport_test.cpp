@@ -927,27 +927,15 @@ TEST_F(StatementScreen, KeyboardReachesEveryControlInReadingOrder) {
       w = w->nextInFocusChain();
     chain << w->objectName();
   }
-  EXPECT_EQ(chain, (QStringList{"var_year",
-                                "var_month",
-                                "var_yearto",
-                                "var_monthto",
-                                "btn_search",
-                                "trialbalanceTable",
-                                "incomestatementTable",
-                                "balancesheetTable",
-                                "var_cal_input",
-                                "btn_save_trialbalance",
-                                "btn_save_incomestatement",
-                                "btn_save_balancesheet",
-                                "btn_print_trialbalance",
-                                "btn_pdf_trialbalance",
-                                "btn_print_incomestatement",
-                                "btn_pdf_incomestatement",
-                                "btn_print_balancesheet",
-                                "btn_pdf_balancesheet",
-                                "btn_print_all",
-                                "btn_pdf_all",
-                                "btn_logout"}));
+  const QStringList saves{"var_cal_input", "btn_save_trialbalance", "btn_save_incomestatement",
+                          "btn_save_balancesheet"};
+  const QStringList prints({"btn_print_trialbalance", "btn_pdf_trialbalance",
+                            "btn_print_incomestatement", "btn_pdf_incomestatement",
+                            "btn_print_balancesheet", "btn_pdf_balancesheet", "btn_print_all",
+                            "btn_pdf_all"});
+  EXPECT_EQ(chain, QStringList({"var_year", "var_month", "var_yearto", "var_monthto", "btn_search",
+                                "trialbalanceTable", "incomestatementTable", "balancesheetTable"}) +
+                       saves + prints + QStringList{"btn_logout"});
   EXPECT_EQ(ui::find<QWidget>(window.get(), "var_year")->accessibleName(), "YYYY From");
   EXPECT_EQ(ui::find<QWidget>(window.get(), "var_yearto")->accessibleName(), "YYYY to");
 
