@@ -21,6 +21,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -110,6 +111,32 @@ QString textOf(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+/// Text widths of one font. Most cells are short ASCII (codes, dates, figures): their width is
+/// the sum of the letters' advances, read once, which spares shaping every cell twice on a
+/// ledger of many pages.
+class Widths {
+public:
+  Widths(const QFont &font, QPaintDevice *device) : metrics_(font, device) {
+    for (int c = 0; c < 128; ++c)
+      ascii_[static_cast<std::size_t>(c)] = metrics_.horizontalAdvance(QChar(c));
+  }
+  double of(std::string_view text) const {
+    double w = 0;
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 128 || c < 32)
+        return metrics_.horizontalAdvance(textOf(text));
+      w += ascii_[c];
+    }
+    return w;
+  }
+  const QFontMetricsF &metrics() const { return metrics_; }
+
+private:
+  QFontMetricsF metrics_;
+  std::array<double, 128> ascii_{};
+};
+
 /// The lengths on a page, in the device's pixels.
 class Layout {
 public:
@@ -130,11 +157,11 @@ public:
     small_ = font(7.5, false);
     name_ = font(13, true);
     title_ = font(11.5, true);
-    bodyMetrics_.emplace(body_, &device);
-    boldMetrics_.emplace(bold_, &device);
+    bodyWidths_.emplace(body_, &device);
+    boldWidths_.emplace(bold_, &device);
     pad_ = mm(2);
     rowPad_ = mm(0.7);
-    rowHeight_ = bodyMetrics_->lineSpacing() + 2 * rowPad_;
+    rowHeight_ = bodyWidths_->metrics().lineSpacing() + 2 * rowPad_;
     footerHeight_ = QFontMetricsF(small_, &device).lineSpacing() + mm(3);
   }
 
@@ -179,8 +206,8 @@ private:
       throw Cancelled();
   }
 
-  const QFontMetricsF &metricsFor(RowRole role) const {
-    return role == RowRole::Detail ? *bodyMetrics_ : *boldMetrics_;
+  const Widths &widthsFor(RowRole role) const {
+    return role == RowRole::Detail ? *bodyWidths_ : *boldWidths_;
   }
   const QFont &fontFor(RowRole role) const { return role == RowRole::Detail ? body_ : bold_; }
 
@@ -249,7 +276,7 @@ private:
     }
     if (hasHeads(r)) {
       const double top = y;
-      y += boldMetrics_->lineSpacing() + 2 * rowPad_;
+      y += boldWidths_->metrics().lineSpacing() + 2 * rowPad_;
       if (painter) {
         painter->setFont(bold_);
         const Paged &p = *current_;
@@ -288,19 +315,20 @@ private:
     p.height.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) {
       const RowRole role = r.rows->role(i);
-      const QFontMetricsF &fm = metricsFor(role);
+      const Widths &widths = widthsFor(role);
       double h = rowHeight_;
       const std::size_t cells = std::min(r.rows->cellCount(i), p.w.size());
       for (std::size_t c = 0; c < cells; ++c) {
         const Cell cell = r.rows->cell(i, c);
         if (!cell || cell->empty())
           continue;
-        const QString text = textOf(*cell);
         const double room = p.w[c] - 2 * pad_;
-        if (fm.horizontalAdvance(text) > room)
-          h = std::max(h,
-                       fm.boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap, text).height() +
-                           2 * rowPad_);
+        if (widths.of(*cell) > room)
+          h = std::max(h, widths.metrics()
+                                  .boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap,
+                                                textOf(*cell))
+                                  .height() +
+                              2 * rowPad_);
       }
       if (i == p.lastTotal)
         h += mm(1.2);
@@ -325,10 +353,14 @@ private:
   }
 
   void paintRow(QPainter &painter, const Report &r, const Paged &p, std::size_t i,
-                double top) const {
+                double top) {
     const RowRole role = r.rows->role(i);
-    const QFontMetricsF &fm = metricsFor(role);
-    painter.setFont(fontFor(role));
+    const Widths &widths = widthsFor(role);
+    const QFontMetricsF &fm = widths.metrics();
+    if (role != fontRole_) {
+      painter.setFont(fontFor(role));
+      fontRole_ = role;
+    }
     const bool tall = p.height[i] > rowHeight_ + 0.5 && i != p.lastTotal;
     const std::size_t cells = std::min(r.rows->cellCount(i), p.w.size());
     const bool ruled = role == RowRole::SubTotal || role == RowRole::Total;
@@ -349,13 +381,12 @@ private:
           painter.drawLine(QPointF(left, under + mm(0.7)), QPointF(left + room, under + mm(0.7)));
         }
       }
-      painter.setPen(Qt::black);
-      if (tall && fm.horizontalAdvance(text) > room) {
+      if (tall && widths.of(*cell) > room) {
         painter.drawText(QRectF(left, top + rowPad_, room, p.height[i]),
                          static_cast<int>((align | Qt::AlignTop).toInt()) | Qt::TextWordWrap, text);
         continue;
       }
-      const double x = align == Qt::AlignRight ? left + room - fm.horizontalAdvance(text) : left;
+      const double x = align == Qt::AlignRight ? left + room - widths.of(*cell) : left;
       painter.drawText(QPointF(x, top + rowPad_ + fm.ascent()), text);
     }
   }
@@ -365,6 +396,7 @@ private:
     current_ = &p;
     painter.setPen(Qt::black);
     double y = head(&painter, r, k);
+    fontRole_.reset();
     const std::size_t end = k + 1 < p.pageStart.size() ? p.pageStart[k + 1] : p.height.size();
     for (std::size_t i = p.pageStart[k]; i < end; ++i) {
       paintRow(painter, r, p, i, y);
@@ -384,7 +416,8 @@ private:
   const Tick &tick_;
   double dpi_, width_, height_;
   QFont body_, bold_, small_, name_, title_;
-  std::optional<QFontMetricsF> bodyMetrics_, boldMetrics_;
+  std::optional<Widths> bodyWidths_, boldWidths_;
+  std::optional<RowRole> fontRole_; ///< the row font the painter holds; none after a head
   double pad_ = 0, rowPad_ = 0, rowHeight_ = 0, footerHeight_ = 0;
   const Paged *current_ = nullptr;
   std::int64_t done_ = 0;
