@@ -189,6 +189,9 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
                            QStringLiteral("Print"), panel);
     l.pdf = form::button(QStringLiteral("btn_pdf_") + QLatin1String(l.name), QStringLiteral("PDF"),
                          panel);
+    // Narrow buttons leave the caption its whole width in the fixed panel.
+    l.print->setFixedWidth(54);
+    l.pdf->setFixedWidth(54);
     l.print->setAccessibleName(QStringLiteral("Print ") + caption);
     l.pdf->setAccessibleName(caption + QStringLiteral(" PDF"));
     printing->addWidget(new QLabel(caption, panel), at, 0);
@@ -198,10 +201,13 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
   }
   btn_print_all = form::button(QStringLiteral("btn_print_all"), QStringLiteral("Print All"), panel);
   btn_pdf_all = form::button(QStringLiteral("btn_pdf_all"), QStringLiteral("PDF All"), panel);
-  printing->addWidget(btn_print_all, at, 1);
-  printing->addWidget(btn_pdf_all, at, 2);
   printing->setColumnStretch(0, 1);
   v->addLayout(printing);
+  auto *all = new QHBoxLayout;
+  all->setSpacing(6);
+  all->addWidget(btn_print_all);
+  all->addWidget(btn_pdf_all);
+  v->addLayout(all);
   v->addStretch(1);
   return panel;
 }
