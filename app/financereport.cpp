@@ -307,20 +307,24 @@ void financereportClass::save_treeview_to_excel(RecordGrid *grid) {
 
 report::Report financereportClass::reportOf(RecordGrid *grid) const {
   using report::Align;
+  // A statement never built (its first read failed) has no period to name.
+  const auto period = [](const statements::Period &p) {
+    return p.to.empty() ? QString() : report::periodText(p.from, p.to);
+  };
   const RecordModel &m = *grid->records();
   if (grid == trialbalanceTable) {
     const statements::Period &p = shown_[static_cast<int>(Statement::TrialBalance)];
-    return {QStringLiteral("Trial Balance"), report::periodText(p.from, p.to),
+    return {QStringLiteral("Trial Balance"), period(p),
             report::columnsOf(m, {Align::Text, Align::Mixed, Align::Figures}), &m.table()};
   }
   if (grid == incomestatementTable) {
     const statements::Period &p = shown_[static_cast<int>(Statement::IncomeStatement)];
-    return {QStringLiteral("Income Statement"), report::periodText(p.from, p.to),
+    return {QStringLiteral("Income Statement"), period(p),
             report::columnsOf(m, {Align::Text, Align::Figures, Align::Figures, Align::Figures}),
             &m.table()};
   }
   const statements::Period &p = shown_[static_cast<int>(Statement::BalanceSheet)];
-  return {QStringLiteral("Balance Sheet"), report::asAtText(p.to),
+  return {QStringLiteral("Balance Sheet"), p.to.empty() ? QString() : report::asAtText(p.to),
           report::columnsOf(m, {Align::Text, Align::Figures, Align::Figures, Align::Figures}),
           &m.table()};
 }

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,46 @@ TEST(PeriodLines, FromLedgerDates) {
   EXPECT_EQ(report::periodText("20240101", "20241228"), "Period: 2024/01 to 2024/12");
   EXPECT_EQ(report::asAtText("20241228"), "As at 2024/12/28");
   EXPECT_EQ(report::periodText("19000101", "20240301"), "Period: 1900/01 to 2024/03");
+}
+
+// A text wider than its column wraps onto more lines of its row, the rows below move down, and
+// every word stays searchable, letters beyond ASCII included.
+TEST(ReportLayout, AWideTextWrapsWithinItsRowAndStaysWhole) {
+  QTemporaryDir dir;
+  const std::string longText =
+      "Quarterly settlement of the harbour authority's berthing, pilotage and storage charges "
+      "for the cargo landed in March, April and May, less the rebate agreed in writing";
+  RecordTable rows;
+  rows.addRow({"1", "Café Müller & Søn — Großhandel", "12.5"});
+  rows.addRow({"2", longText, "7.0"});
+  rows.addRowAs(RowRole::Total, {"3", "Last", "19.5"});
+  using report::Align;
+  const std::vector<report::Report> reports{{"Wrapping",
+                                             {},
+                                             {{"No", 10, Align::Figures},
+                                              {"Description", 60, Align::Text},
+                                              {"Amount", 20, Align::Figures}},
+                                             &rows}};
+  const QString path = dir.filePath("wrap.pdf");
+  report::writePdf(QFile::encodeName(path).toStdString(), report::pageLayout(QLocale::c()), {},
+                   reports, march1());
+
+  const QString raw = tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified();
+  EXPECT_TRUE(raw.contains(QStringLiteral("Café Müller & Søn — Großhandel"))) << raw.toStdString();
+  qsizetype at = 0;
+  for (const QString &word : QString::fromStdString(longText).split(QLatin1Char(' '))) {
+    at = raw.indexOf(word, at);
+    ASSERT_GE(at, 0) << "missing or out of order: " << word.toStdString();
+  }
+  const Page lines = pdfPages(path).at(0);
+  const auto lineOf = [&](const QString &text) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const QStringList &l) { return l.join(' ').contains(text); }) -
+           lines.begin();
+  };
+  const auto wrapped = lineOf(QStringLiteral("in writing"));
+  EXPECT_GT(wrapped, lineOf(QStringLiteral("Quarterly settlement"))); // more than one line
+  EXPECT_EQ(lines[static_cast<std::size_t>(wrapped) + 1], (QStringList{"3", "Last", "19.5"}));
 }
 
 class StatementPrint : public ::testing::Test {
@@ -341,7 +382,7 @@ TEST_F(StatementPrint, FailedWritesKeepTheEarlierFileAndLeaveNoTemporary) {
   } cases[] = {
       {"a folder of that name",
        [&] {
-         const QString p = folder + "/taken.pdf";
+         QString p = folder + "/taken.pdf";
          QDir().mkpath(p);
          return p;
        },
@@ -360,7 +401,7 @@ TEST_F(StatementPrint, FailedWritesKeepTheEarlierFileAndLeaveNoTemporary) {
        }},
       {"a full disk",
        [&] {
-         const QString p = folder + "/full.pdf";
+         QString p = folder + "/full.pdf";
          writeFile(p, earlier);
          // The file size limit stands in for a full disk: the writes past it fail.
          std::signal(SIGXFSZ, SIG_IGN);
