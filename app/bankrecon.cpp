@@ -340,7 +340,7 @@ QWidget *bankreconClass::buildRightPanel(QWidget *body) {
 void bankreconClass::setTabOrder() {
   form::chainTabs({var_ac_code, btn_search, var_ac_name, var_year, var_month, var_search,
                    var_bookbal, calculator->display(), chartac_Table, txt_bill_area, btn_save,
-                   frame_->logoutButton()});
+                   btn_print, btn_pdf, frame_->logoutButton()});
 }
 
 void bankreconClass::show() { fillGrid(nullptr); }
