@@ -174,7 +174,8 @@ TEST(ReportLayout, AWideTextWrapsWithinItsRowAndStaysWhole) {
   RecordTable rows;
   rows.addRow({"1", "Café Müller & Søn — Großhandel", "12.5"});
   rows.addRow({"2", longText, "7.0"});
-  rows.addRowAs(RowRole::Total, {"3", "Last", "19.5"});
+  rows.addRow({"3", "First line\nSecond line", "0.0"});
+  rows.addRowAs(RowRole::Total, {"4", "Last", "19.5"});
   using report::Align;
   const std::vector<report::Report> reports{{"Wrapping",
                                              {},
@@ -201,7 +202,12 @@ TEST(ReportLayout, AWideTextWrapsWithinItsRowAndStaysWhole) {
   };
   const auto wrapped = lineOf(QStringLiteral("in writing"));
   EXPECT_GT(wrapped, lineOf(QStringLiteral("Quarterly settlement"))); // more than one line
-  EXPECT_EQ(lines[static_cast<std::size_t>(wrapped) + 1], (QStringList{"3", "Last", "19.5"}));
+  // A line break in a text starts a new line of the same row.
+  const auto w = static_cast<std::size_t>(wrapped);
+  ASSERT_LT(w + 3, lines.size());
+  EXPECT_EQ(lines[w + 1], (QStringList{"3", "First line", "0.0"}));
+  EXPECT_EQ(lines[w + 2], QStringList{"Second line"});
+  EXPECT_EQ(lines[w + 3], (QStringList{"4", "Last", "19.5"}));
 }
 
 class StatementPrint : public ::testing::Test {

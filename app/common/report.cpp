@@ -220,6 +220,11 @@ private:
     return Qt::AlignLeft;
   }
 
+  /// A text wider than its column, or of more than one line, is set in a box of its own height.
+  static bool boxed(const Widths &widths, std::string_view text, double room) {
+    return text.find('\n') != std::string_view::npos || widths.of(text) > room;
+  }
+
   static bool hasHeads(const Report &r) {
     return std::ranges::any_of(r.columns, [](const Column &c) { return !c.heading.isEmpty(); });
   }
@@ -323,12 +328,12 @@ private:
         if (!cell || cell->empty())
           continue;
         const double room = p.w[c] - 2 * pad_;
-        if (widths.of(*cell) > room)
-          h = std::max(h, widths.metrics()
-                                  .boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap,
-                                                textOf(*cell))
-                                  .height() +
-                              2 * rowPad_);
+        if (boxed(widths, *cell, room))
+          h = std::max(
+              h, widths.metrics()
+                         .boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap, textOf(*cell))
+                         .height() +
+                     2 * rowPad_);
       }
       if (i == p.lastTotal)
         h += mm(1.2);
@@ -352,8 +357,7 @@ private:
     return p;
   }
 
-  void paintRow(QPainter &painter, const Report &r, const Paged &p, std::size_t i,
-                double top) {
+  void paintRow(QPainter &painter, const Report &r, const Paged &p, std::size_t i, double top) {
     const RowRole role = r.rows->role(i);
     const Widths &widths = widthsFor(role);
     const QFontMetricsF &fm = widths.metrics();
@@ -361,7 +365,6 @@ private:
       painter.setFont(fontFor(role));
       fontRole_ = role;
     }
-    const bool tall = p.height[i] > rowHeight_ + 0.5 && i != p.lastTotal;
     const std::size_t cells = std::min(r.rows->cellCount(i), p.w.size());
     const bool ruled = role == RowRole::SubTotal || role == RowRole::Total;
     for (std::size_t c = 0; c < cells; ++c) {
@@ -376,12 +379,12 @@ private:
         painter.setPen(QPen(Qt::black, mm(role == RowRole::Total ? 0.3 : 0.15)));
         painter.drawLine(QPointF(left, top + mm(0.2)), QPointF(left + room, top + mm(0.2)));
         if (i == p.lastTotal) {
-          const double under = top + rowHeight_ + mm(0.2);
+          const double under = top + p.height[i] - mm(1.0);
           painter.drawLine(QPointF(left, under), QPointF(left + room, under));
           painter.drawLine(QPointF(left, under + mm(0.7)), QPointF(left + room, under + mm(0.7)));
         }
       }
-      if (tall && widths.of(*cell) > room) {
+      if (boxed(widths, *cell, room)) {
         painter.drawText(QRectF(left, top + rowPad_, room, p.height[i]),
                          static_cast<int>((align | Qt::AlignTop).toInt()) | Qt::TextWordWrap, text);
         continue;
