@@ -379,6 +379,7 @@ TEST_F(StatementPrint, FailedWritesKeepTheEarlierFileAndLeaveNoTemporary) {
   const QString folder = dir.file("out");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QByteArray earlier = "an earlier report";
+  rlimit sizeLimit{};
 
   const struct {
     const char *what;
@@ -411,15 +412,13 @@ TEST_F(StatementPrint, FailedWritesKeepTheEarlierFileAndLeaveNoTemporary) {
          writeFile(p, earlier);
          // The file size limit stands in for a full disk: the writes past it fail.
          std::signal(SIGXFSZ, SIG_IGN);
-         rlimit limit{4096, RLIM_INFINITY};
-         setrlimit(RLIMIT_FSIZE, &limit);
+         getrlimit(RLIMIT_FSIZE, &sizeLimit);
+         rlimit small = sizeLimit;
+         small.rlim_cur = 4096;
+         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
          return p;
        },
-       "File too large",
-       [] {
-         rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-         setrlimit(RLIMIT_FSIZE, &none);
-       }},
+       "File too large", [&] { setrlimit(RLIMIT_FSIZE, &sizeLimit); }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
