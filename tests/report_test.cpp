@@ -338,7 +338,11 @@ TEST_F(StatementPrint, PdfAllReadsAsTheScreensRowsEachStatementOnItsOwnPage) {
     EXPECT_EQ(f[f.size() - 5], "yes") << "not embedded: " << line.toStdString();
     EXPECT_EQ(f[f.size() - 3], "yes") << "no Unicode map: " << line.toStdString();
   }
-  EXPECT_TRUE(tool(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("(A4)")));
+  const QString info = tool(QStringLiteral("pdfinfo"), {path});
+  EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(
+      QStringLiteral("Title:\\s+Trial Balance, Income Statement, Balance Sheet\\n"))))
+      << info.toStdString();
 }
 
 TEST_F(StatementPrint, PrintGoesToThePrinterWithTheLocalesPageSize) {

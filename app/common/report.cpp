@@ -98,6 +98,13 @@ std::vector<Column> columnsOf(const RecordModel &grid, std::initializer_list<Ali
   return out;
 }
 
+QString documentTitle(const std::vector<Report> &reports) {
+  QStringList titles;
+  for (const Report &r : reports)
+    titles << r.title;
+  return titles.join(QStringLiteral(", "));
+}
+
 std::int64_t workSteps(const std::vector<Report> &reports) {
   std::int64_t rows = 0;
   for (const Report &r : reports)
@@ -447,8 +454,7 @@ void writePdf(const std::string &path, const QPageLayout &layout, const Business
       writer.setPageLayout(layout);
       writer.setResolution(600);
       writer.setCreator(QStringLiteral("Brenvik Account"));
-      if (!reports.empty())
-        writer.setTitle(reports.front().title);
+      writer.setTitle(documentTitle(reports));
       paint(writer, business, reports, printed, tick);
     }
     if (!file.flush() || file.error() != QFileDevice::NoError)
@@ -467,7 +473,8 @@ void print_reports(QWidget *window, const std::vector<report::Report> &reports) 
   const QDateTime printed = clock_::now();
   std::optional<QString> failure;
   dialogs::printPreview(
-      window, reports.front().title, report::pageLayout(QLocale()), [&](QPrinter &printer) {
+      window, report::documentTitle(reports), report::pageLayout(QLocale()),
+      [&](QPrinter &printer) {
         failure = op::attempt([&] {
           const std::unique_ptr<dialogs::Progress> progress =
               dialogs::progress(window, QStringLiteral("Printing"), report::workSteps(reports));

@@ -72,6 +72,10 @@ QString asAtText(std::string_view date);
 /// order (a column beyond the list is Text).
 std::vector<Column> columnsOf(const RecordModel &grid, std::initializer_list<Align> aligns);
 
+/// The reports' titles in order, parted by commas: the document's name in a print queue and in
+/// the PDF file's details.
+QString documentTitle(const std::vector<Report> &reports);
+
 /// The work paint() reports to its tick: two steps a row (measuring, then painting).
 std::int64_t workSteps(const std::vector<Report> &reports);
 
