@@ -33,9 +33,12 @@ RecordTable ledgerRows(int lines) {
     std::snprintf(jr, sizeof jr, "J%d", 1 + i / 2);
     std::snprintf(desc, sizeof desc, "%s %d", i % 3 == 0 ? "Cheque paid to supplier" : "Deposit",
                   i + 1);
-    std::snprintf(amt, sizeof amt, "%lld.%02lld", amount / 100,
-                  (amount < 0 ? -amount : amount) % 100);
-    std::snprintf(bal, sizeof bal, "%lld.%02lld", cents / 100, (cents < 0 ? -cents : cents) % 100);
+    const auto money = [](char *out, std::size_t size, long long c) {
+      const long long whole = (c < 0 ? -c : c);
+      std::snprintf(out, size, "%s%lld.%02lld", c < 0 ? "-" : "", whole / 100, whole % 100);
+    };
+    money(amt, sizeof amt, amount);
+    money(bal, sizeof bal, cents);
     const std::string id = std::to_string(i + 2);
     t.addRow({id, date, jr, desc, amt, bal});
   }
