@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "numbers.h"
 #include "op.h"
+#include "report.h"
 #include "safefile.h"
 #include "totals.h"
 
@@ -234,6 +235,8 @@ bankreconClass::bankreconClass(QWidget *window)
   // A single click only selects a row; Space toggles the current row from the keyboard.
   chartac_Table->installEventFilter(this);
   connect(btn_save, &QPushButton::clicked, this, &bankreconClass::save_file);
+  connect(btn_print, &QPushButton::clicked, this, &bankreconClass::print);
+  connect(btn_pdf, &QPushButton::clicked, this, &bankreconClass::save_pdf);
   var_ac_code->setFocus();
   update_date_time();
 }
@@ -331,13 +334,21 @@ QWidget *bankreconClass::buildRightPanel(QWidget *body) {
   status_label->setWordWrap(true);
   status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(status_label);
+  auto *printRow = new QHBoxLayout;
+  btn_print = form::button(QStringLiteral("btn_print"), QStringLiteral("Print"), panel);
+  btn_pdf = form::button(QStringLiteral("btn_pdf"), QStringLiteral("PDF"), panel);
+  btn_print->setAccessibleName(QStringLiteral("Print Statement"));
+  btn_pdf->setAccessibleName(QStringLiteral("Statement PDF"));
+  printRow->addWidget(btn_print);
+  printRow->addWidget(btn_pdf);
+  v->addLayout(printRow);
   return panel;
 }
 
 void bankreconClass::setTabOrder() {
   form::chainTabs({var_ac_code, btn_search, var_ac_name, var_year, var_month, var_search,
                    var_bookbal, calculator->display(), chartac_Table, txt_bill_area, btn_save,
-                   frame_->logoutButton()});
+                   btn_print, btn_pdf, frame_->logoutButton()});
 }
 
 void bankreconClass::show() { fillGrid(nullptr); }
@@ -462,6 +473,44 @@ void bankreconClass::save_file() {
       }))
     return;
   status_label->setText(dialogs::kFileSaved + path);
+}
+
+namespace {
+
+/// The statement area's lines as the rows of a report of one column without a head.
+RecordTable statementLines(const QString &text) {
+  RecordTable lines;
+  for (const QString &line : text.split(QLatin1Char('\n'))) {
+    const std::string utf8 = line.toStdString();
+    lines.addRow({std::string_view(utf8)});
+  }
+  return lines;
+}
+
+} // namespace
+
+void bankreconClass::print() {
+  const RecordTable lines = statementLines(txt_bill_area->toPlainText());
+  print_reports(window_, {{QStringLiteral("Bank Reconciliation Statement"),
+                           monthLine(),
+                           {{QString(), 1, report::Align::Text}},
+                           &lines}});
+}
+
+void bankreconClass::save_pdf() {
+  const RecordTable lines = statementLines(txt_bill_area->toPlainText());
+  save_reports_pdf(window_, status_label,
+                   {{QStringLiteral("Bank Reconciliation Statement"),
+                     monthLine(),
+                     {{QString(), 1, report::Align::Text}},
+                     &lines}});
+}
+
+QString bankreconClass::monthLine() const {
+  if (var_year->text().isEmpty() || var_month->currentText() == form::kSelect)
+    return {};
+  return report::asAtText(
+      bankrecon::monthEnd(db::utf8(var_year->text()), db::utf8(var_month->currentText())));
 }
 
 void bankreconClass::update_date_time() { frame_->update_date_time(); }

@@ -108,6 +108,10 @@ public slots:
   /// Toggles the tick of the grid row whose texts are given (the first is the line's id).
   void double_tap(int row, const QStringList &texts);
   void save_file();
+  /// The statement area as it stands, in the print preview or as a PDF file reported on the
+  /// status line.
+  void print();
+  void save_pdf();
   void update_date_time();
   void logout();
 
@@ -122,6 +126,8 @@ private:
   void setTabOrder();
   /// show(), also collecting the outstanding lines when asked; false after a reported failure.
   bool fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding);
+  /// "As at" the month end the month fields give; empty while they are incomplete.
+  QString monthLine() const;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
@@ -137,4 +143,6 @@ private:
   QPlainTextEdit *txt_bill_area = nullptr;
   QPushButton *btn_save = nullptr;
   QLabel *status_label = nullptr;
+  QPushButton *btn_print = nullptr;
+  QPushButton *btn_pdf = nullptr;
 };

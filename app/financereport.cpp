@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -69,6 +70,16 @@ financereportClass::financereportClass(QWidget *window)
   for (const auto &[button, grid] : saves)
     connect(button, &QPushButton::clicked, this,
             [this, grid = grid] { save_treeview_to_excel(grid); });
+  const std::tuple<QPushButton *, QPushButton *, RecordGrid *> prints[] = {
+      {btn_print_trialbalance, btn_pdf_trialbalance, trialbalanceTable},
+      {btn_print_incomestatement, btn_pdf_incomestatement, incomestatementTable},
+      {btn_print_balancesheet, btn_pdf_balancesheet, balancesheetTable}};
+  for (const auto &[toPrint, toPdf, grid] : prints) {
+    connect(toPrint, &QPushButton::clicked, this, [this, grid = grid] { print(grid); });
+    connect(toPdf, &QPushButton::clicked, this, [this, grid = grid] { save_pdf(grid); });
+  }
+  connect(btn_print_all, &QPushButton::clicked, this, &financereportClass::print_all);
+  connect(btn_pdf_all, &QPushButton::clicked, this, &financereportClass::save_pdf_all);
   var_year->setFocus();
 
   build(statements::defaultPeriod(clock_::now().date()),
@@ -157,6 +168,46 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
   v->addWidget(status_label);
   v->addWidget(btn_save_incomestatement);
   v->addWidget(btn_save_balancesheet);
+
+  // Print and PDF below the saves, one line per statement, so that nothing above them moves.
+  auto *printing = new QGridLayout;
+  printing->setHorizontalSpacing(6);
+  printing->setVerticalSpacing(4);
+  const struct {
+    const char *caption;
+    QPushButton *&print;
+    QPushButton *&pdf;
+    const char *name;
+  } lines[] = {
+      {"Trial Balance", btn_print_trialbalance, btn_pdf_trialbalance, "trialbalance"},
+      {"Income Statement", btn_print_incomestatement, btn_pdf_incomestatement, "incomestatement"},
+      {"Balance Sheet", btn_print_balancesheet, btn_pdf_balancesheet, "balancesheet"}};
+  int at = 0;
+  for (const auto &l : lines) {
+    const QString caption = QString::fromLatin1(l.caption);
+    l.print = form::button(QStringLiteral("btn_print_") + QLatin1String(l.name),
+                           QStringLiteral("Print"), panel);
+    l.pdf = form::button(QStringLiteral("btn_pdf_") + QLatin1String(l.name), QStringLiteral("PDF"),
+                         panel);
+    // Narrow buttons leave the caption its whole width in the fixed panel.
+    l.print->setFixedWidth(54);
+    l.pdf->setFixedWidth(54);
+    l.print->setAccessibleName(QStringLiteral("Print ") + caption);
+    l.pdf->setAccessibleName(caption + QStringLiteral(" PDF"));
+    printing->addWidget(new QLabel(caption, panel), at, 0);
+    printing->addWidget(l.print, at, 1);
+    printing->addWidget(l.pdf, at, 2);
+    ++at;
+  }
+  btn_print_all = form::button(QStringLiteral("btn_print_all"), QStringLiteral("Print All"), panel);
+  btn_pdf_all = form::button(QStringLiteral("btn_pdf_all"), QStringLiteral("PDF All"), panel);
+  printing->setColumnStretch(0, 1);
+  v->addLayout(printing);
+  auto *all = new QHBoxLayout;
+  all->setSpacing(6);
+  all->addWidget(btn_print_all);
+  all->addWidget(btn_pdf_all);
+  v->addLayout(all);
   v->addStretch(1);
   return panel;
 }
@@ -164,10 +215,27 @@ QWidget *financereportClass::buildRightPanel(QWidget *body) {
 void financereportClass::setTabOrder() {
   // Reading order: header, the period box and the trial balance, the two centre grids, then the
   // right panel.
-  form::chainTabs({frame_->logoutButton(), var_year, var_month, var_yearto, var_monthto, btn_search,
-                   trialbalanceTable, incomestatementTable, balancesheetTable,
-                   calculator->display(), btn_save_trialbalance, btn_save_incomestatement,
-                   btn_save_balancesheet});
+  form::chainTabs({frame_->logoutButton(),
+                   var_year,
+                   var_month,
+                   var_yearto,
+                   var_monthto,
+                   btn_search,
+                   trialbalanceTable,
+                   incomestatementTable,
+                   balancesheetTable,
+                   calculator->display(),
+                   btn_save_trialbalance,
+                   btn_save_incomestatement,
+                   btn_save_balancesheet,
+                   btn_print_trialbalance,
+                   btn_pdf_trialbalance,
+                   btn_print_incomestatement,
+                   btn_pdf_incomestatement,
+                   btn_print_balancesheet,
+                   btn_pdf_balancesheet,
+                   btn_print_all,
+                   btn_pdf_all});
 }
 
 std::optional<statements::Period> financereportClass::chosenPeriod() const {
@@ -194,6 +262,7 @@ void financereportClass::build(const statements::Period &period,
       continue;
     }
     op::run(window_, [&] {
+      shown_[static_cast<int>(s)] = period;
       switch (s) {
       case Statement::TrialBalance:
         trialbalanceTable->records()->fill([&](RowSink &rows) {
@@ -234,6 +303,47 @@ void financereportClass::showBalanceSheet() { build(currentPeriod(), {Statement:
 
 void financereportClass::save_treeview_to_excel(RecordGrid *grid) {
   ::save_treeview_to_excel(grid, window_, status_label);
+}
+
+report::Report financereportClass::reportOf(RecordGrid *grid) const {
+  using report::Align;
+  // A statement never built (its first read failed) has no period to name.
+  const auto period = [](const statements::Period &p) {
+    return p.to.empty() ? QString() : report::periodText(p.from, p.to);
+  };
+  const RecordModel &m = *grid->records();
+  if (grid == trialbalanceTable) {
+    const statements::Period &p = shown_[static_cast<int>(Statement::TrialBalance)];
+    return {QStringLiteral("Trial Balance"), period(p),
+            report::columnsOf(m, {Align::Text, Align::Mixed, Align::Figures}), &m.table()};
+  }
+  if (grid == incomestatementTable) {
+    const statements::Period &p = shown_[static_cast<int>(Statement::IncomeStatement)];
+    return {QStringLiteral("Income Statement"), period(p),
+            report::columnsOf(m, {Align::Text, Align::Figures, Align::Figures, Align::Figures}),
+            &m.table()};
+  }
+  const statements::Period &p = shown_[static_cast<int>(Statement::BalanceSheet)];
+  return {QStringLiteral("Balance Sheet"), p.to.empty() ? QString() : report::asAtText(p.to),
+          report::columnsOf(m, {Align::Text, Align::Figures, Align::Figures, Align::Figures}),
+          &m.table()};
+}
+
+void financereportClass::print(RecordGrid *grid) { print_reports(window_, {reportOf(grid)}); }
+
+void financereportClass::save_pdf(RecordGrid *grid) {
+  save_reports_pdf(window_, status_label, {reportOf(grid)});
+}
+
+void financereportClass::print_all() {
+  print_reports(window_, {reportOf(trialbalanceTable), reportOf(incomestatementTable),
+                          reportOf(balancesheetTable)});
+}
+
+void financereportClass::save_pdf_all() {
+  save_reports_pdf(
+      window_, status_label,
+      {reportOf(trialbalanceTable), reportOf(incomestatementTable), reportOf(balancesheetTable)});
 }
 
 void financereportClass::get_input(const QString &key) { calculator->get_input(key); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report.h"
 #include "statements.h"
 
 #include <QObject>
@@ -38,6 +39,12 @@ public slots:
   void showBalanceSheet();
   /// Saves `grid` as a workbook and reports it on the status line.
   void save_treeview_to_excel(RecordGrid *grid);
+  /// The statement of `grid` in the print preview, or as a PDF file reported on the status line.
+  void print(RecordGrid *grid);
+  void save_pdf(RecordGrid *grid);
+  /// The three statements in one document, each from a new page.
+  void print_all();
+  void save_pdf_all();
   void get_input(const QString &key);
   void clear_cal();
   void perform_cal();
@@ -59,6 +66,8 @@ private:
   /// Reads the ledger once for `period`, then builds each statement of `which` in order; each
   /// reports its own failure.
   void build(const statements::Period &period, std::initializer_list<Statement> which);
+  /// The statement `grid` shows, as a printed report: its title and the period it was built for.
+  report::Report reportOf(RecordGrid *grid) const;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
@@ -75,4 +84,15 @@ private:
   QLabel *status_label = nullptr;
   QPushButton *btn_save_incomestatement = nullptr;
   QPushButton *btn_save_balancesheet = nullptr;
+  QPushButton *btn_print_trialbalance = nullptr;
+  QPushButton *btn_pdf_trialbalance = nullptr;
+  QPushButton *btn_print_incomestatement = nullptr;
+  QPushButton *btn_pdf_incomestatement = nullptr;
+  QPushButton *btn_print_balancesheet = nullptr;
+  QPushButton *btn_pdf_balancesheet = nullptr;
+  QPushButton *btn_print_all = nullptr;
+  QPushButton *btn_pdf_all = nullptr;
+  /// The period each statement's grid was last built for (trial balance, income statement,
+  /// balance sheet).
+  statements::Period shown_[3];
 };

@@ -131,6 +131,8 @@ ledgerClass::ledgerClass(QWidget *window)
 
   connect(picker->grid, &RecordGrid::rowChosen, this, &ledgerClass::get_data);
   connect(btn_excel, &QPushButton::clicked, this, &ledgerClass::save_treeview_to_excel);
+  connect(btn_print, &QPushButton::clicked, this, &ledgerClass::print);
+  connect(btn_pdf, &QPushButton::clicked, this, &ledgerClass::save_pdf);
   connect(btn_show_transaction, &QPushButton::clicked, this, &ledgerClass::showTransaction);
   connect(btn_filter, &QPushButton::clicked, this, &ledgerClass::filter);
   connect(var_filter, &QLineEdit::returnPressed, this, &ledgerClass::filter);
@@ -205,8 +207,14 @@ QWidget *ledgerClass::buildLedger(QWidget *body) {
   btn_excel = form::button(QStringLiteral("btn_excel"), QStringLiteral("Save to Excel"), panel);
   status_label = new QLabel(panel);
   status_label->setObjectName(QStringLiteral("status_label"));
+  btn_print = form::button(QStringLiteral("btn_print"), QStringLiteral("Print"), panel);
+  btn_pdf = form::button(QStringLiteral("btn_pdf"), QStringLiteral("PDF"), panel);
+  btn_print->setAccessibleName(QStringLiteral("Print Ledger"));
+  btn_pdf->setAccessibleName(QStringLiteral("Ledger PDF"));
   saveRow->addWidget(btn_excel);
   saveRow->addWidget(status_label, 1);
+  saveRow->addWidget(btn_print);
+  saveRow->addWidget(btn_pdf);
   v->addLayout(saveRow);
   return panel;
 }
@@ -243,8 +251,8 @@ void ledgerClass::setTabOrder() {
   // Reading order: header, left panel, the period box, the ledger, then the right panel.
   form::chainTabs({frame_->logoutButton(), picker->btn_show, picker->var_search, picker->btn_search,
                    picker->grid, var_year, var_month, var_yearto, var_monthto, var_ac_code,
-                   var_ac_name, TransactionTable, btn_excel, calculator->display(),
-                   btn_show_transaction, var_filter, btn_filter});
+                   var_ac_name, TransactionTable, btn_excel, btn_print, btn_pdf,
+                   calculator->display(), btn_show_transaction, var_filter, btn_filter});
 }
 
 std::optional<ledger::Period> ledgerClass::currentPeriod() const {
@@ -277,8 +285,12 @@ void ledgerClass::showledger() {
   if (!period)
     return;
   const std::string code = db::utf8(var_ac_code->text());
-  op::fill(window_, TransactionTable,
-           [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); });
+  if (op::fill(window_, TransactionTable,
+               [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); })) {
+    shownTitle_ = QStringLiteral("Ledger Account: ") + var_ac_code->text() + QLatin1Char(' ') +
+                  var_ac_name->text();
+    shownPeriod_ = report::periodText(period->start, period->end);
+  }
 }
 
 void ledgerClass::filter() {
@@ -287,13 +299,29 @@ void ledgerClass::filter() {
     dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  op::fillOrNone(window_, TransactionTable,
-                 [&](RowSink &rows) { ledger::linesByDate(text, rows); });
+  if (op::fillOrNone(window_, TransactionTable,
+                     [&](RowSink &rows) { ledger::linesByDate(text, rows); })) {
+    shownTitle_ = QStringLiteral("Ledger Lines by Date");
+    shownPeriod_ = QStringLiteral("Dates containing: ") + text;
+  }
 }
 
 void ledgerClass::save_treeview_to_excel() {
   ::save_treeview_to_excel(TransactionTable, window_, status_label);
 }
+
+std::vector<report::Report> ledgerClass::shownReport() const {
+  using report::Align;
+  const RecordModel &m = *TransactionTable->records();
+  return {{shownTitle_.isEmpty() ? QStringLiteral("Ledger Account") : shownTitle_, shownPeriod_,
+           report::columnsOf(m, {Align::Figures, Align::Text, Align::Text, Align::Text,
+                                 Align::Figures, Align::Figures}),
+           &m.table()}};
+}
+
+void ledgerClass::print() { print_reports(window_, shownReport()); }
+
+void ledgerClass::save_pdf() { save_reports_pdf(window_, status_label, shownReport()); }
 
 void ledgerClass::get_input(const QString &key) { calculator->get_input(key); }
 void ledgerClass::clear_cal() { calculator->clear_cal(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledgerdate.h"
+#include "report.h"
 #include "rows.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class AccountPicker;
 class CalculatorPad;
@@ -71,6 +73,9 @@ public slots:
   /// Fills the ledger grid with the lines of every account whose date contains the filter text.
   void filter();
   void save_treeview_to_excel();
+  /// The ledger as shown, in the print preview or as a PDF file reported on the status line.
+  void print();
+  void save_pdf();
   void get_input(const QString &key);
   void clear_cal();
   void perform_cal();
@@ -83,6 +88,7 @@ private:
   QWidget *buildRightPanel(QWidget *body);
   void setTabOrder();
   std::optional<ledger::Period> currentPeriod() const;
+  std::vector<report::Report> shownReport() const;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;
@@ -103,4 +109,8 @@ private:
   QPushButton *btn_show_transaction = nullptr;
   QLineEdit *var_filter = nullptr;
   QPushButton *btn_filter = nullptr;
+  QPushButton *btn_print = nullptr;
+  QPushButton *btn_pdf = nullptr;
+  /// What the grid shows, for its printed title and period line.
+  QString shownTitle_, shownPeriod_;
 };

@@ -404,7 +404,7 @@ const std::string kIndent = "   ";
 void writeTrialBalance(const Period &period, const TrialBalanceFigures &f, RowSink &sink) {
   sink.clear();
   Decimal balance;
-  sink.addRow({"Trial Balance ", period.from + "-" + period.to, ""});
+  sink.addRowAs(RowRole::Heading, {"Trial Balance ", period.from + "-" + period.to, ""});
   sink.addRow({"", "", ""});
   for (const Accounts *block : {&f.income, &f.balance}) {
     for (const AccountFigure &a : *block) {
@@ -424,22 +424,22 @@ void writeTrialBalance(const Period &period, const TrialBalanceFigures &f, RowSi
                   {"OC", "OC Sub-Total", f.oc}};
   for (const auto &c : controls) {
     Decimal subTotal;
-    sink.addRow({c.heading, "", ""});
+    sink.addRowAs(RowRole::Heading, {c.heading, "", ""});
     for (const AccountFigure &a : c.accounts) {
       sink.addRow({kIndent + a.code + " " + a.name, amountText(a.amount), ""});
       subTotal += orZero(a.amount);
       balance += orZero(a.amount);
     }
-    sink.addRow({"", c.subTotal, totalText(subTotal)});
+    sink.addRowAs(RowRole::SubTotal, {"", c.subTotal, totalText(subTotal)});
   }
   sink.addRow({"Net Income from", "Previous Period", amountText(f.previousNetIncome)});
   balance += orZero(f.previousNetIncome);
-  sink.addRow({"Bal Check:", "Mot = 0 mean TB not tally", totalText(balance)});
+  sink.addRowAs(RowRole::Total, {"Bal Check:", "Mot = 0 mean TB not tally", totalText(balance)});
 }
 
 void writeIncomeStatement(const Period &period, const IncomeStatementFigures &f, RowSink &sink) {
   sink.clear();
-  sink.addRow({"Income Statement", period.from + "-", period.to});
+  sink.addRowAs(RowRole::Heading, {"Income Statement", period.from + "-", period.to});
   sink.addRow({"", "", "", ""});
   Decimal revenue;
   for (const AccountFigure &a : f.income) {
@@ -452,17 +452,17 @@ void writeIncomeStatement(const Period &period, const IncomeStatementFigures &f,
     cogs += orZero(a.amount);
   }
   const Decimal grossProfit = revenue + cogs;
-  sink.addRow({"Gross Profit", "", "", totalText(grossProfit)});
+  sink.addRowAs(RowRole::SubTotal, {"Gross Profit", "", "", totalText(grossProfit)});
   Decimal expense;
   for (const AccountFigure &a : f.expense) {
     sink.addRow({kIndent + a.name, "", amountText(a.amount), ""});
     expense += orZero(a.amount);
   }
-  sink.addRow({"Total Expense", "", "", totalText(expense)});
+  sink.addRowAs(RowRole::SubTotal, {"Total Expense", "", "", totalText(expense)});
   // Credits are negative, so a result below zero is a profit. The label follows the figure as
   // shown, so that a result that rounds to 0.0 reads "Net Loss" like an exact zero.
   const Decimal net = grossProfit + expense;
-  sink.addRow({net.sign() < 0 ? "Net Income" : "Net Loss", "", "", net.text()});
+  sink.addRowAs(RowRole::Total, {net.sign() < 0 ? "Net Income" : "Net Loss", "", "", net.text()});
 }
 
 void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSink &sink) {
@@ -478,7 +478,7 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
   };
   // The heading and one row per account; returns the block's total.
   const auto block = [&](const char *heading, const Accounts &accounts, Column col) {
-    sink.addRow({heading, "", "", ""});
+    sink.addRowAs(RowRole::Heading, {heading, "", "", ""});
     Decimal sum;
     for (const AccountFigure &a : accounts) {
       row(kIndent + a.name, amountText(a.amount), col);
@@ -492,37 +492,37 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
       row(label, sum->text(), col);
     return orZero(sum);
   };
-  const auto total = [&sink](const std::string &label, const Decimal &value) {
-    sink.addRow({label, "", "", totalText(value)});
+  const auto total = [&sink](RowRole role, const std::string &label, const Decimal &value) {
+    sink.addRowAs(role, {label, "", "", totalText(value)});
   };
   const auto dashRow = [&sink](const std::string &dashes) { sink.addRow({"", "", "", dashes}); };
 
-  sink.addRow({"Balance Sheet ", "as at " + period.to, ""});
+  sink.addRowAs(RowRole::Heading, {"Balance Sheet ", "as at " + period.to, ""});
   sink.addRow({"", "", "", ""});
 
   const Decimal nonCurrentAssets = block("Non-Current Assets", f.nonCurrentAssets, Column::Assets);
-  total("   Sub-Total", nonCurrentAssets);
+  total(RowRole::SubTotal, "   Sub-Total", nonCurrentAssets);
   Decimal currentAssets = block("Current Assets", f.currentAssets, Column::Assets);
   const Decimal ar = single("   Account Receivables", f.ar, Column::Assets);
   const Decimal od = single("   Other Debtors", f.od, Column::Assets);
   currentAssets += ar;
   currentAssets += od;
-  total("   Sub-Total", currentAssets);
+  total(RowRole::SubTotal, "   Sub-Total", currentAssets);
   dashRow(dashes13);
-  total("Total Assets", nonCurrentAssets + currentAssets);
+  total(RowRole::Total, "Total Assets", nonCurrentAssets + currentAssets);
   dashRow(dashes13);
 
   Decimal currentLiabilities =
       block("Current Liabilities", f.currentLiabilities, Column::Liabilities);
   currentLiabilities += single("   AP", f.ap, Column::Liabilities);
   currentLiabilities += single("   OC", f.oc, Column::Liabilities);
-  total("   Sub-Total", currentLiabilities);
+  total(RowRole::SubTotal, "   Sub-Total", currentLiabilities);
   const Decimal nonCurrentLiabilities =
       block("Non-Current Liabilities", f.nonCurrentLiabilities, Column::Liabilities);
-  total("   Sub-Total", nonCurrentLiabilities);
+  total(RowRole::SubTotal, "   Sub-Total", nonCurrentLiabilities);
   const Decimal totalLiabilities = nonCurrentLiabilities + currentLiabilities;
   dashRow(dashes12);
-  total("Total Liabilities", totalLiabilities);
+  total(RowRole::Total, "Total Liabilities", totalLiabilities);
   dashRow(dashes12);
 
   Decimal equity = block("(Equity)", f.equity, Column::Liabilities);
@@ -534,10 +534,10 @@ void writeBalanceSheet(const Period &period, const BalanceSheetFigures &f, RowSi
       f.previousNetIncome.text(), Column::Liabilities);
   equity += f.previousNetIncome;
   dashRow(dashes12);
-  total("Total Equity", equity);
+  total(RowRole::Total, "Total Equity", equity);
   dashRow(dashes12);
   dashRow(dashes12);
-  total("Total Equity + Total Liabilities ", equity + totalLiabilities);
+  total(RowRole::Total, "Total Equity + Total Liabilities ", equity + totalLiabilities);
   dashRow(dashes12);
 }
 

@@ -922,16 +922,20 @@ TEST_F(StatementScreen, KeyboardReachesEveryControlInReadingOrder) {
   EXPECT_EQ(window->focusWidget(), ui::find<QWidget>(window.get(), "var_year"));
   QStringList chain;
   QWidget *w = ui::find<QWidget>(window.get(), "var_year");
-  for (int i = 0; i < 13; ++i, w = w->nextInFocusChain()) {
+  for (int i = 0; i < 21; ++i, w = w->nextInFocusChain()) {
     while (!(w->focusPolicy() & Qt::TabFocus))
       w = w->nextInFocusChain();
     chain << w->objectName();
   }
-  EXPECT_EQ(chain,
-            (QStringList{"var_year", "var_month", "var_yearto", "var_monthto", "btn_search",
-                         "trialbalanceTable", "incomestatementTable", "balancesheetTable",
-                         "var_cal_input", "btn_save_trialbalance", "btn_save_incomestatement",
-                         "btn_save_balancesheet", "btn_logout"}));
+  const QStringList saves{"var_cal_input", "btn_save_trialbalance", "btn_save_incomestatement",
+                          "btn_save_balancesheet"};
+  const QStringList prints({"btn_print_trialbalance", "btn_pdf_trialbalance",
+                            "btn_print_incomestatement", "btn_pdf_incomestatement",
+                            "btn_print_balancesheet", "btn_pdf_balancesheet", "btn_print_all",
+                            "btn_pdf_all"});
+  EXPECT_EQ(chain, QStringList({"var_year", "var_month", "var_yearto", "var_monthto", "btn_search",
+                                "trialbalanceTable", "incomestatementTable", "balancesheetTable"}) +
+                       saves + prints + QStringList{"btn_logout"});
   EXPECT_EQ(ui::find<QWidget>(window.get(), "var_year")->accessibleName(), "YYYY From");
   EXPECT_EQ(ui::find<QWidget>(window.get(), "var_yearto")->accessibleName(), "YYYY to");
 

@@ -470,11 +470,12 @@ TEST_F(LedgerScreen, TheExactBroughtForwardIsExportedAsANumber) {
 }
 
 TEST_F(LedgerScreen, KeyboardReadingOrderAndEnterOnAnAccount) {
-  const QStringList expected{
-      "btn_logout",  "btn_show",         "var_search", "btn_search",    "chartac_Table",
-      "var_year",    "var_month",        "var_yearto", "var_monthto",   "var_ac_code",
-      "var_ac_name", "TransactionTable", "btn_excel",  "var_cal_input", "btn_show_transaction",
-      "var_filter",  "btn_filter"};
+  const QStringList expected =
+      QStringList({"btn_logout", "btn_show", "var_search", "btn_search", "chartac_Table",
+                   "var_year", "var_month", "var_yearto", "var_monthto", "var_ac_code",
+                   "var_ac_name", "TransactionTable", "btn_excel"}) +
+      QStringList({"btn_print", "btn_pdf", "var_cal_input", "btn_show_transaction", "var_filter",
+                   "btn_filter"});
   QStringList chain;
   QWidget *first = ui::find<QWidget>(w(), QStringLiteral("btn_logout"));
   QWidget *at = first;

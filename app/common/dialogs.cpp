@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -96,6 +99,18 @@ public:
                                      std::int64_t total) override {
     return std::make_unique<QtProgress>(parent, label, total);
   }
+  void printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
+                    const std::function<void(QPrinter &)> &paint) override {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent ? parent->window() : nullptr);
+    dialog.setObjectName(QStringLiteral("printPreview"));
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter *p) { paint(*p); });
+    dialog.exec();
+  }
 };
 
 Dialogs *&slot() {
@@ -108,6 +123,9 @@ Dialogs *&slot() {
 std::unique_ptr<Progress> Dialogs::progress(QWidget *, const QString &, std::int64_t) {
   return std::make_unique<NoProgress>();
 }
+
+void Dialogs::printPreview(QWidget *, const QString &, const QPageLayout &,
+                           const std::function<void(QPrinter &)> &) {}
 
 Dialogs &qtDialogs() {
   static QtDialogs real;

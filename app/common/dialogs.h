@@ -4,8 +4,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QPageLayout;
+class QPrinter;
 class QWidget;
 
 /// Every message box and file dialog of the program goes through this seam, so that tests can
@@ -84,6 +87,12 @@ public:
   /// shows nothing and never cancels.
   virtual std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
                                              std::int64_t total);
+  /// A modal print preview titled `title` for `parent`'s window, opening with `layout`, from
+  /// which the user prints on one of the system's printers. `paint` paints the pages on the
+  /// printer it is given, each time the preview or the print needs them; it must not throw.
+  /// This default shows nothing and paints nothing.
+  virtual void printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
+                            const std::function<void(QPrinter &)> &paint);
 };
 
 /// The dialogs in use: the real Qt boxes unless a test installed others.
@@ -121,6 +130,11 @@ inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
 inline std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
                                           std::int64_t total) {
   return current().progress(parent, label, total);
+}
+
+inline void printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
+                         const std::function<void(QPrinter &)> &paint) {
+  current().printPreview(parent, title, layout, paint);
 }
 
 /// How long work runs before its progress dialog appears.

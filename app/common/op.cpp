@@ -73,6 +73,11 @@ bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)
       begun = true;
       inner_.addRow(cells);
     }
+    using RowSink::addRowAs;
+    void addRowAs(RowRole role, std::span<const Cell> cells) override {
+      begun = true;
+      inner_.addRowAs(role, cells);
+    }
     bool begun = false;
 
   private:

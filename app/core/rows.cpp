@@ -8,9 +8,12 @@ void RecordTable::clear() {
   cellEnd_.clear();
   rowEnd_.clear();
   null_.clear();
+  roles_.clear();
 }
 
-void RecordTable::addRow(std::span<const Cell> cells) {
+void RecordTable::addRow(std::span<const Cell> cells) { addRowAs(RowRole::Detail, cells); }
+
+void RecordTable::addRowAs(RowRole role, std::span<const Cell> cells) {
   for (const Cell &c : cells) {
     if (c)
       bytes_.append(c->data(), c->size());
@@ -20,6 +23,7 @@ void RecordTable::addRow(std::span<const Cell> cells) {
     null_.push_back(!c.has_value());
   }
   rowEnd_.push_back(static_cast<std::uint32_t>(cellEnd_.size()));
+  roles_.push_back(role);
 }
 
 std::size_t RecordTable::cellCount(std::size_t row) const { return rowEnd_[row] - cellBegin(row); }
@@ -55,15 +59,19 @@ void RecordTable::reserve(std::size_t rows, std::size_t cellsPerRow, std::size_t
   rowEnd_.reserve(rows);
   cellEnd_.reserve(rows * cellsPerRow);
   null_.reserve(rows * cellsPerRow);
+  roles_.reserve(rows);
   bytes_.reserve(bytes);
 }
 
-void VectorSink::addRow(std::span<const Cell> cells) {
+void VectorSink::addRow(std::span<const Cell> cells) { addRowAs(RowRole::Detail, cells); }
+
+void VectorSink::addRowAs(RowRole role, std::span<const Cell> cells) {
   Row row;
   row.reserve(cells.size());
   for (const Cell &c : cells)
     row.push_back(c ? std::optional<std::string>(std::string(*c)) : std::nullopt);
   rows.push_back(std::move(row));
+  roles.push_back(role);
 }
 
 std::vector<std::vector<std::string>> VectorSink::texts(std::size_t width) const {

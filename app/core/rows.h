@@ -12,6 +12,10 @@
 /// One value of a row: the text shown, or nullopt for SQL NULL (shown as an empty cell).
 using Cell = std::optional<std::string_view>;
 
+/// What a row is in a report, so that a printed page can set headings and totals apart without
+/// reading the texts.
+enum class RowRole : std::uint8_t { Detail, Heading, SubTotal, Total };
+
 /// Where the computations that produce rows (lists, ledger, statements, reconciliation) write
 /// them: the grid's table, or a vector in tests and benchmarks.
 class RowSink {
@@ -23,7 +27,16 @@ public:
   /// than the grid has columns; the rest show empty.
   virtual void addRow(std::span<const Cell> cells) = 0;
 
+  /// Appends one row in the given role. A sink that keeps no roles takes it as a plain row.
+  virtual void addRowAs(RowRole role, std::span<const Cell> cells) {
+    (void)role;
+    addRow(cells);
+  }
+
   void addRow(std::initializer_list<Cell> cells) { addRow(std::span<const Cell>(cells)); }
+  void addRowAs(RowRole role, std::initializer_list<Cell> cells) {
+    addRowAs(role, std::span<const Cell>(cells));
+  }
 };
 
 /// Thrown by work that the user stopped part-way (the Cancel of a progress dialog).
@@ -48,12 +61,21 @@ public:
   using RowSink::addRow;
   void addRow(std::span<const Cell> cells) override {
     inner_.addRow(cells);
-    if (++done_ % kEvery == 0 && !tick_(done_))
-      throw Cancelled();
+    ticked();
+  }
+  using RowSink::addRowAs;
+  void addRowAs(RowRole role, std::span<const Cell> cells) override {
+    inner_.addRowAs(role, cells);
+    ticked();
   }
   std::int64_t done() const { return done_; }
 
 private:
+  void ticked() {
+    if (++done_ % kEvery == 0 && !tick_(done_))
+      throw Cancelled();
+  }
+
   RowSink &inner_;
   Tick tick_;
   std::int64_t done_ = 0;
@@ -66,6 +88,8 @@ public:
   void clear() override;
   using RowSink::addRow;
   void addRow(std::span<const Cell> cells) override;
+  using RowSink::addRowAs;
+  void addRowAs(RowRole role, std::span<const Cell> cells) override;
 
   std::size_t rowCount() const { return rowEnd_.size(); }
   /// How many cells the row holds (may be fewer than the grid's columns).
@@ -77,6 +101,8 @@ public:
   std::optional<std::string> value(std::size_t row, std::size_t col) const;
   /// The row's texts, NULL as the empty text.
   std::vector<std::string> rowTexts(std::size_t row) const;
+  /// The role the row was written in; Detail for a plain row.
+  RowRole role(std::size_t row) const { return roles_[row]; }
   std::size_t byteCount() const { return bytes_.size(); }
   void reserve(std::size_t rows, std::size_t cellsPerRow, std::size_t bytes);
 
@@ -87,17 +113,24 @@ private:
   std::vector<std::uint32_t> cellEnd_; // end offset of each cell in bytes_
   std::vector<std::uint32_t> rowEnd_;  // end index of each row in cellEnd_
   std::vector<bool> null_;             // one flag per cell
+  std::vector<RowRole> roles_;         // one per row
 };
 
 /// A plain vector of rows, for tests and benchmarks.
 class VectorSink : public RowSink {
 public:
   using Row = std::vector<std::optional<std::string>>;
-  void clear() override { rows.clear(); }
+  void clear() override {
+    rows.clear();
+    roles.clear();
+  }
   using RowSink::addRow;
   void addRow(std::span<const Cell> cells) override;
+  using RowSink::addRowAs;
+  void addRowAs(RowRole role, std::span<const Cell> cells) override;
   /// The rows with NULL as the empty text, each padded to `width` cells when given.
   std::vector<std::vector<std::string>> texts(std::size_t width = 0) const;
 
   std::vector<Row> rows;
+  std::vector<RowRole> roles; ///< one per row
 };

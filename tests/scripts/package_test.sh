@@ -45,7 +45,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 for want in 'libqt6widgets6 \(' 'libqt6core6 \(' 'libsqlite3-0 \(' 'libsodium[0-9]+ \(' \
-  'libxlsxwriter[0-9]+ \(' 'libvips[0-9]+ \(' 'libc6 \(' 'qt6-qpa-plugins(,|$)'; do
+  'libxlsxwriter[0-9]+ \(' 'libvips[0-9]+ \(' 'libc6 \(' 'qt6-qpa-plugins(,|$)' \
+  'libqt6printsupport6 \('; do
   [[ ", $depends" =~ ,\ $want ]] || fail "Depends matches no '$want': $depends"
 done
 

@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include <QApplication>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,17 @@ std::unique_ptr<dialogs::Progress> DialogRecorder::progress(QWidget *parent, con
   const std::int64_t at = cancels_.front();
   cancels_.pop_front();
   return std::make_unique<ScriptedProgress>(at);
+}
+
+void DialogRecorder::printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
+                                  const std::function<void(QPrinter &)> &paint) {
+  boxes_.push_back({QStringLiteral("print"), windowOf(parent), title, {}, {}, busy()});
+  if (printers_.empty()) {
+    ADD_FAILURE() << "unscripted print preview: " << title.toStdString();
+    return;
+  }
+  QPrinter *printer = printers_.front();
+  printers_.pop_front();
+  printer->setPageLayout(layout);
+  paint(*printer);
 }

@@ -12,7 +12,7 @@
 
 /// One box the program showed.
 struct Box {
-  QString kind; ///< "error", "info", "confirm", "save" or "progress"
+  QString kind; ///< "error", "info", "confirm", "save", "progress" or "print"
   QPointer<QWidget> window;
   QString title;
   QString text;
@@ -41,6 +41,10 @@ public:
   /// logged as a box of kind "progress" with its text. Progress that nothing scripted goes on
   /// to the end and is not logged: a short test's work would not have shown it.
   void cancelProgressAt(std::int64_t done) { cancels_.push_back(done); }
+  /// The next print preview paints once on `printer` (which the test set up, for example to PDF
+  /// output), after giving it the preview's page layout; it is logged as a box of kind "print"
+  /// with its title. A preview that nothing scripted fails the test.
+  void answerPrint(QPrinter *printer) { printers_.push_back(printer); }
 
   /// Every box shown since the last take(), in order; the log is emptied.
   std::vector<Box> take();
@@ -55,6 +59,8 @@ public:
   QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override;
   std::unique_ptr<dialogs::Progress> progress(QWidget *parent, const QString &label,
                                               std::int64_t total) override;
+  void printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
+                    const std::function<void(QPrinter &)> &paint) override;
 
 private:
   dialogs::ScopedDialogs guard_;
@@ -63,4 +69,5 @@ private:
   std::vector<std::pair<QString, bool>> standing_;
   std::deque<QString> saves_;
   std::deque<std::int64_t> cancels_;
+  std::deque<QPrinter *> printers_;
 };
