@@ -46,12 +46,18 @@ public:
     std::size_t pos = 0;
     int line = 0;
     while (pos < bytes.size() && (maxLines == 0 || static_cast<std::size_t>(line) < maxLines)) {
-      std::size_t end = bytes.find('\n', pos);
-      end = end == std::string_view::npos ? bytes.size() : end + 1;
+      // A line ends at LF, CR LF or a lone CR, as libcsv ends a record.
+      std::size_t end = bytes.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos)
+        end = bytes.size();
+      else
+        end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2u : 1u;
       const std::string_view chunk = bytes.substr(pos, end - pos);
       ++line;
       line_ = line;
-      if (awaitingStart_ && !text::trimmed(chunk).empty()) {
+      // libcsv skips a line of blanks (only ' ' counts as one here) and starts a record on
+      // anything else, a tab too.
+      if (awaitingStart_ && chunk.find_first_not_of(" \r\n") != std::string_view::npos) {
         start_ = line;
         awaitingStart_ = false;
       }
@@ -96,7 +102,7 @@ private:
   csv_parser p_{};
   bool latin1_;
   CsvTable &out_;
-  const Tick &tick_;
+  Tick tick_;
   std::vector<std::string> fields_;
   int line_ = 0;
   int start_ = 1;
