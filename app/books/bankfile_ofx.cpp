@@ -260,7 +260,11 @@ Statement readOfx(const std::string &path, const Tick &tick) {
       ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg =
           ofx_ERROR_msg = 0;
   LibofxRead r;
-  const auto parse = [&r](const std::string &file) {
+  // Each part's transactions join the file's figures at once, so that libofx's texts are held
+  // for one part only.
+  std::size_t done = 0;
+  const auto parse = [&](const std::string &file, std::size_t count) {
+    r.lines.clear();
     LibofxContextPtr ctx = libofx_get_new_context();
     ofx_set_account_cb(ctx, onAccount, &r);
     ofx_set_statement_cb(ctx, onStatement, &r);
@@ -269,9 +273,26 @@ Statement readOfx(const std::string &path, const Tick &tick) {
     libofx_free_context(ctx);
     if (rc != 0)
       throw ReadError("the OFX file does not parse (libofx stopped on it)");
+    if (r.lines.size() != count)
+      throw ReadError("libofx read " + std::to_string(r.lines.size()) +
+                      " transactions where the file has " + std::to_string(count) + " STMTTRN");
+    for (std::size_t i = 0; i < count; ++i) {
+      StatementLine &out = lines[done + i];
+      const LibofxRead::Line &l = r.lines[i];
+      if (!l.amountValid || !sameFigure(out.amount, l.amount))
+        throw ReadError(where(out.sourceLine) + ": libofx read another amount than \"" +
+                        found.lines[done + i].amount + "\"");
+      out.reference = l.fitid;
+      out.checkNumber = l.checkNumber;
+      out.counterparty = l.name;
+      out.description = l.name;
+      if (!l.memo.empty() && l.memo != l.name)
+        out.description += (out.description.empty() ? "" : " ") + l.memo;
+    }
+    done += count;
   };
   if (found.lists != 1 || found.lines.size() <= kChunkLines) {
-    parse(path);
+    parse(path, lines.size());
   } else {
     // libofx's time grows with the square of a statement's transactions (10,000 take about a
     // second, 20,000 four), so a long statement goes to it in parts: the file's own envelope
@@ -295,33 +316,15 @@ Statement readOfx(const std::string &path, const Tick &tick) {
           throw ReadError("the OFX reader's temporary file cannot be written");
       if (!part.flush())
         throw ReadError("the OFX reader's temporary file cannot be written");
-      parse(partPath);
-      if (tick && !tick(static_cast<std::int64_t>(r.lines.size())))
+      parse(partPath, to - from + 1);
+      if (tick && !tick(static_cast<std::int64_t>(done)))
         throw Cancelled();
     }
   }
   if (r.twoAccounts)
     throw ReadError("the file holds statements of more than one account");
-  if (r.lines.size() != found.lines.size())
-    throw ReadError("libofx read " + std::to_string(r.lines.size()) +
-                    " transactions where the file has " + std::to_string(found.lines.size()) +
-                    " STMTTRN");
-
   st.account = r.account;
   st.currency = r.currency;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    StatementLine &out = lines[i];
-    const LibofxRead::Line &l = r.lines[i];
-    if (!l.amountValid || !sameFigure(out.amount, l.amount))
-      throw ReadError(where(out.sourceLine) + ": libofx read another amount than \"" +
-                      found.lines[i].amount + "\"");
-    out.reference = l.fitid;
-    out.checkNumber = l.checkNumber;
-    out.counterparty = l.name;
-    out.description = l.name;
-    if (!l.memo.empty() && l.memo != l.name)
-      out.description += (out.description.empty() ? "" : " ") + l.memo;
-  }
   st.lines = std::move(lines);
   if (balance) {
     if (r.balanceValid && !sameFigure(*balance, r.balance))
