@@ -190,11 +190,31 @@ struct Figure {
   std::string body; // digits and marks only
 };
 
+/// A figure without the currency some banks write beside it: a sign (€, $, £) or an ISO code.
+std::string_view withoutCurrency(std::string_view s) {
+  const auto code = [](std::string_view c) {
+    return c.size() == 3 &&
+           std::all_of(c.begin(), c.end(), [](char x) { return x >= 'A' && x <= 'Z'; });
+  };
+  for (const std::string_view mark :
+       {std::string_view("\xE2\x82\xAC"), std::string_view("$"), std::string_view("\xC2\xA3")}) {
+    if (s.substr(0, mark.size()) == mark)
+      return text::trimmed(s.substr(mark.size()));
+    if (s.size() >= mark.size() && s.substr(s.size() - mark.size()) == mark)
+      return text::trimmed(s.substr(0, s.size() - mark.size()));
+  }
+  if (s.size() > 4 && code(s.substr(0, 3)) && s[3] == ' ')
+    return text::trimmed(s.substr(4));
+  if (s.size() > 4 && code(s.substr(s.size() - 3)) && s[s.size() - 4] == ' ')
+    return text::trimmed(s.substr(0, s.size() - 4));
+  return s;
+}
+
 /// The sign and the digits with their marks: a leading sign, a trailing minus or brackets, blanks
 /// (also no-break spaces) and apostrophes between the digits dropped. nullopt when anything
 /// else is left.
 std::optional<Figure> figure(std::string_view raw) {
-  std::string_view s = text::trimmed(raw);
+  std::string_view s = withoutCurrency(text::trimmed(raw));
   Figure f;
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
     f.negative = true;
