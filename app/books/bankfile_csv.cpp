@@ -451,6 +451,7 @@ CsvGuess guessMapping(const CsvTable &table) {
   };
   std::vector<Column> cols(fields);
   int votes = 0;
+  bool undecided = false; // a figure such as "1,234" that reads either way
   std::size_t rows = 0;
   for (std::size_t r = first; r < rs.size(); ++r) {
     if (rs[r].size() != fields)
@@ -473,7 +474,9 @@ CsvGuess guessMapping(const CsvTable &table) {
         ++col.dates;
       else if (const auto fig = figure(cell)) {
         ++col.figures;
-        votes += markVote(*fig);
+        const int vote = markVote(*fig);
+        votes += vote;
+        undecided = undecided || (vote == 0 && fig->body.find_first_of(".,") != std::string::npos);
       }
     }
   }
@@ -507,7 +510,8 @@ CsvGuess guessMapping(const CsvTable &table) {
       m.dateForm = forms[3] ? DateForm::MonthDaySlash : DateForm::DayMonthSlash;
   }
   m.decimalMark = votes < 0 ? DecimalMark::Comma : DecimalMark::Point;
-  g.decimalMarkOpen = votes == 0;
+  // Whole figures only leave nothing to ask.
+  g.decimalMarkOpen = votes == 0 && undecided;
 
   m.balanceColumn = pick(isFigures, kBalanceWords);
   const auto figureNot = [&](std::size_t c) {
