@@ -587,6 +587,9 @@ TEST(Read, CsvThroughTheGuessOrAGivenMapping) {
   EXPECT_EQ(given.lines[1].description, "");
   EXPECT_NE(readError([&] { bankfile::read(files.write("none", "")); }).find("empty"),
             std::string::npos);
+  EXPECT_EQ(
+      readError([&] { bankfile::read(files.write("letter.txt", "Dear Sir,\nthank you.\n")); }),
+      "the file is neither OFX, camt.053 nor a CSV table of dates and amounts");
 }
 
 TEST(Read, TheTickCancelsEachFormat) {

@@ -679,6 +679,8 @@ Statement readCsv(const std::string &bytes, const std::optional<CsvMapping> &giv
   if (sample.records.empty())
     throw ReadError("the file holds no table");
   const CsvMapping m = given ? *given : guessMapping(sample).mapping;
+  if (!given && (m.dateColumn < 0 || (m.amountColumn < 0 && m.debitColumn < 0)))
+    throw ReadError("the file is neither OFX, camt.053 nor a CSV table of dates and amounts");
   const std::size_t fields = expectedFields(sample, m);
   const char separator = sample.separator;
   const bool latin1 = sample.latin1;
