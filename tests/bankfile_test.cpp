@@ -114,6 +114,12 @@ TEST(Ofx, Version1SgmlReadsExactAmountsDatesAndTheBalance) {
   ASSERT_TRUE(st.closingBalance);
   EXPECT_EQ(*st.closingBalance, Decimal::parse("1234567.89"));
   EXPECT_EQ(st.closingDate, "2024-01-31");
+
+  // CHARSET:1252 names come out as UTF-8 ("Café €").
+  std::string cp1252 = bytes;
+  cp1252.replace(cp1252.find("<NAME>Deposit"), 13, "<NAME>Caf\xE9 \x80");
+  EXPECT_EQ(bankfile::read(files.write("c.ofx", cp1252)).lines[1].description,
+            "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 TEST(Ofx, Version2XmlWithADecimalComma) {
