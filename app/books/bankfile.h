@@ -69,18 +69,25 @@ struct CsvTable {
   bool latin1 = false;
   std::vector<std::vector<std::string>> records;
   std::vector<int> recordLine; ///< the file line each record starts on (1-based)
+  std::string fileHash;        ///< hex SHA-256 of the file's bytes, for the statement
 };
 /// Parses with libcsv: quoted fields with separators and line breaks inside; the separator is
 /// the one of ',', ';' and '\t' that splits the most records into the same number of fields.
 /// Throws ReadError (an unterminated quote names its line).
 CsvTable readCsv(const std::string &bytes, const Tick &tick = {});
+/// The first 5,000 lines' records of a CSV file, for the mapping step: read() guesses on the
+/// same lines, so guessMapping of this table is the mapping read() uses when given none.
+CsvTable readCsvStart(const std::string &bytes);
 
 enum class DateForm { Iso, DayDotMonth, DayMonthSlash, MonthDaySlash };
 enum class DecimalMark { Point, Comma };
+/// "YYYY-MM-DD", "DD.MM.YYYY", "DD/MM/YYYY" or "MM/DD/YYYY", as the user is asked.
+std::string dateFormText(DateForm form);
 
 /// Which columns hold what (0-based; -1 for none), and how dates and numbers are written.
 struct CsvMapping {
-  int headerRow = 0; ///< the record that holds the headings; the lines follow it
+  int headerRow = 0; ///< the record that holds the headings; the lines follow it. -1: the
+                     ///< table has no headings (lines above it of another width are skipped)
   int dateColumn = -1;
   DateForm dateForm = DateForm::Iso;
   int amountColumn = -1; ///< one signed amount, or else:
@@ -110,7 +117,9 @@ std::string mappingText(const CsvMapping &mapping);
 std::optional<CsvMapping> mappingFromText(const std::string &text);
 
 /// Reads any of the three: sniff, then the reader. For CSV, `mapping` is used when given,
-/// else the guess. Throws ReadError.
+/// else the guess on the file's first lines; the records go straight into the statement, so a
+/// long file is never held as a CsvTable. `tick` is called with the lines read so far; when it
+/// returns false the reading stops with Cancelled. Throws ReadError.
 Statement read(const std::string &path, const std::optional<CsvMapping> &mapping = {},
                const Tick &tick = {});
 

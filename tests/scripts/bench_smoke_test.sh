@@ -8,7 +8,7 @@ bench="$build/bin/brenvik_bench"
 [ -x "$bench" ] || { echo "skipped: $bench is not built (BRENVIK_BENCH=OFF)"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-BRENVIK_BENCH_SIZES=1000 BRENVIK_BENCH_DATA="$work" \
+BRENVIK_BENCH_SIZES=1000 BRENVIK_BENCH_STATEMENT_MB=1 BRENVIK_BENCH_DATA="$work" \
   "$bench" --benchmark_min_time=0 --benchmark_format=json >"$work/out.json" 2>"$work/err.txt" ||
   { cat "$work/err.txt"; exit 1; }
 /usr/bin/python3 - "$work/out.json" <<'PY'
