@@ -3,9 +3,11 @@
 #include "schema.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -42,9 +44,41 @@ bool makeNewLedger(std::string_view initialPassword) {
   return true;
 }
 
+/// `bookinit --upgrade`, run by the launcher on every start: brings an existing ledger up to
+/// date (indexes, totals, the imported statements' tables) and changes nothing else. Before it
+/// changes anything it leaves a copy of the ledger as it was beside it; a folder without a
+/// ledger is left alone.
+int upgradeLedger() {
+  try {
+    if (noLedgerYet())
+      return 0;
+    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(3000);
+    if (schema::upToDate(db))
+      return 0;
+    const std::string copy = std::string(schema::kFileName) + ".before-upgrade-" +
+                             std::to_string(static_cast<long long>(std::time(nullptr)));
+    SQLite::Statement backup(db, "VACUUM INTO ?");
+    backup.bind(1, copy);
+    backup.exec();
+    db.exec("PRAGMA synchronous = EXTRA");
+    schema::bringUpToDate(db);
+  } catch (const std::exception &e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--upgrade")
+    return upgradeLedger();
+  if (argc > 1) {
+    std::cerr << "bookinit: unknown option " << argv[1] << "\n";
+    return 2;
+  }
   const char *fromEnv = std::getenv("BOOKINIT_PASSWORD");
   const std::string initialPassword = fromEnv ? fromEnv : BRENVIK_INITIAL_PASSWORD;
   if (!schema::isValidInitialPassword(initialPassword)) {
