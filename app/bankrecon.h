@@ -108,6 +108,9 @@ public slots:
   /// Toggles the tick of the grid row whose texts are given (the first is the line's id).
   void double_tap(int row, const QStringList &texts);
   void save_file();
+  /// Reads the bank's statement file for the A/c Code, matches it and, after the review,
+  /// applies it; then shows the statement's month.
+  void import_statement();
   void update_date_time();
   void logout();
 
@@ -136,5 +139,6 @@ private:
   RecordGrid *chartac_Table = nullptr;
   QPlainTextEdit *txt_bill_area = nullptr;
   QPushButton *btn_save = nullptr;
+  QPushButton *btn_import = nullptr;
   QLabel *status_label = nullptr;
 };

@@ -276,15 +276,15 @@ std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acI
   return lines;
 }
 
-namespace {
-
-std::optional<std::string> nameOf(SQLite::Database &conn, const std::string &acId) {
+std::optional<std::string> accountName(SQLite::Database &conn, std::string_view acId) {
   SQLite::Statement q(conn, sql::accountName);
-  q.bind(1, acId);
+  q.bind(1, std::string(acId));
   if (!q.executeStep())
     return std::nullopt;
   return q.getColumn(0).isNull() ? std::string() : q.getColumn(0).getString();
 }
+
+namespace {
 
 /// Writes one line of a pair; its id.
 std::int64_t insertLine(SQLite::Statement &q, SQLite::Database &conn, const std::string &acId,
@@ -314,7 +314,7 @@ ApplyResult apply(SQLite::Database &conn, const ApplyInput &in) {
   const bankfile::Statement &st = *in.statement;
   // The write lock first, so that nothing can come between the checks and the writes.
   SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  const std::optional<std::string> bankName = nameOf(conn, in.acId);
+  const std::optional<std::string> bankName = accountName(conn, in.acId);
   if (!bankName)
     return ApplyResult::AccountMissing;
 
@@ -348,7 +348,7 @@ ApplyResult apply(SQLite::Database &conn, const ApplyInput &in) {
     } else if (!choice.postTo.empty()) {
       auto found = names.find(choice.postTo);
       if (found == names.end())
-        found = names.emplace(choice.postTo, nameOf(conn, choice.postTo)).first;
+        found = names.emplace(choice.postTo, accountName(conn, choice.postTo)).first;
       if (!found->second)
         return ApplyResult::ChangedElsewhere;
       const numbers::Decimal amount = line.amount.roundedAmount();

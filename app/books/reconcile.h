@@ -72,6 +72,10 @@ std::optional<std::string> shifted(std::string_view date, int days);
 
 // ---- Reading the books ----
 
+/// The account's name in the chart (a NULL name as the empty text); nullopt when no account has
+/// the code. Throws SQLite::Exception.
+std::optional<std::string> accountName(SQLite::Database &conn, std::string_view acId);
+
 /// The account's lines not ticked as cleared, dated from `from` to `to` (ledger dates, both
 /// included), in id order. Throws SQLite::Exception.
 std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acId,

@@ -11,10 +11,10 @@
 
 /// One box the program showed.
 struct Box {
-  QString kind; ///< "error", "info", "confirm", "save" or "progress"
+  QString kind; ///< "error", "info", "confirm", "save", "open" or "progress"
   QPointer<QWidget> window;
   QString title;
-  QString text;
+  QString text; ///< for kind "open", the filters joined by ";;"
   dialogs::SaveRequest save; ///< for kind "save"
   bool busy = false;         ///< the busy cursor was on when it came up
 };
@@ -31,6 +31,8 @@ public:
   void answerConfirm(bool yes) { confirms_.push_back(yes); }
   /// The path the next save dialog returns; the empty text cancels it.
   void answerSave(const QString &path) { saves_.push_back(path); }
+  /// The path the next open-file dialog returns; the empty text cancels it.
+  void answerOpen(const QString &path) { opens_.push_back(path); }
   /// The next progress dialog is cancelled once its work reports `done` steps or more; it is
   /// logged as a box of kind "progress" with its text. Progress that nothing scripted goes on
   /// to the end and is not logged: a short test's work would not have shown it.
@@ -47,6 +49,7 @@ public:
   void info(QWidget *parent, const QString &title, const QString &text) override;
   bool confirm(QWidget *parent, const QString &text) override;
   QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override;
+  QString openFileName(QWidget *parent, const dialogs::OpenRequest &request) override;
   std::unique_ptr<dialogs::Progress> progress(QWidget *parent, const QString &label,
                                               std::int64_t total) override;
 
@@ -55,5 +58,6 @@ private:
   std::vector<Box> boxes_;
   std::deque<bool> confirms_;
   std::deque<QString> saves_;
+  std::deque<QString> opens_;
   std::deque<std::int64_t> cancels_;
 };

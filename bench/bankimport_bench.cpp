@@ -1,0 +1,144 @@
+// Importing a bank statement: a statement of 10,000 lines read, matched against the bank
+// account's unticked lines, and applied with every line ticked.
+
+#include "bankfile.h"
+#include "bench_support.h"
+#include "db.h"
+#include "imports.h"
+#include "reconcile.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace bench;
+
+const std::string kBank = "1200";
+constexpr int kStatementLines = 10000;
+
+/// The bank's CSV of the account's latest unticked lines, beside the ledger: one statement line
+/// for each, a day later than the books have it, as a bank books a cheque.
+std::string statementFile(std::int64_t n) {
+  static std::map<std::int64_t, std::string> made;
+  if (auto f = made.find(n); f != made.end())
+    return f->second;
+  const std::filesystem::path path = ledgerDir(n, Variant::Indexed) / "statement.csv";
+  SQLite::Database conn((ledgerDir(n, Variant::Indexed) / "brenvik.db").string(),
+                        SQLite::OPEN_READONLY);
+  SQLite::Statement q(conn, "SELECT date, amount, description FROM (SELECT id, date, amount,"
+                            " description FROM gl_tran WHERE ac_id = ? AND txt1 IS NOT 'x'"
+                            " ORDER BY date DESC, id DESC LIMIT ?) ORDER BY date, id");
+  q.bind(1, kBank);
+  q.bind(2, kStatementLines);
+  std::ofstream out(path);
+  out << "Booking date;Text;Amount\n";
+  while (q.executeStep()) {
+    const std::string d = q.getColumn(0).getString();
+    const std::string next = reconcile::shifted(d, 1).value_or(d);
+    std::string amount = q.getColumn(1).getString();
+    for (char &c : amount)
+      if (c == '.')
+        c = ',';
+    out << next.substr(0, 4) << '-' << next.substr(4, 2) << '-' << next.substr(6, 2) << ";\""
+        << q.getColumn(2).getString() << "\";" << amount << "\n";
+  }
+  return made[n] = path.string();
+}
+
+bankfile::CsvMapping mapping() {
+  bankfile::CsvMapping m;
+  m.dateColumn = 0;
+  m.descriptionColumn = 1;
+  m.amountColumn = 2;
+  m.decimalMark = bankfile::DecimalMark::Comma;
+  return m;
+}
+
+struct Reviewed {
+  bankfile::Statement statement;
+  std::vector<reconcile::BookLine> book;
+  std::vector<reconcile::LineMatch> matches;
+  std::vector<std::string> keys;
+};
+
+/// What "Import Statement" does before its review shows: read the file, then match it.
+Reviewed readAndMatch(const std::string &file) {
+  Reviewed r;
+  r.statement = bankfile::read(file, mapping());
+  std::string first, last;
+  for (const bankfile::StatementLine &l : r.statement.lines) {
+    if (first.empty() || l.date < first)
+      first = l.date;
+    last = std::max(last, l.date);
+  }
+  SQLite::Database conn = db::open();
+  r.keys = reconcile::importKeys(r.statement);
+  const std::vector<bool> imported = imports::alreadyImported(conn, kBank, r.keys);
+  r.book = reconcile::untickedLines(conn, kBank, *reconcile::shifted(first, -7),
+                                    *reconcile::shifted(last, 7));
+  r.matches = reconcile::match(r.statement, r.book, imported);
+  return r;
+}
+
+const bool registered = [] {
+  registerPerSize("bank_import_match/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+    const std::string file = statementFile(n);
+    std::size_t matched = 0, lines = 0;
+    for (auto _ : state) {
+      const Reviewed r = readAndMatch(file);
+      lines = r.statement.lines.size();
+      matched = 0;
+      for (const reconcile::LineMatch &m : r.matches)
+        matched += m.state == reconcile::State::Matched;
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["matched"] = static_cast<double>(matched);
+  });
+  registerPerSizeOnce("bank_import_apply/app", Variant::Indexed,
+                      [](benchmark::State &state, auto n) {
+                        const std::string file = statementFile(n);
+                        std::size_t ticked = 0;
+                        for (auto _ : state) {
+                          state.PauseTiming();
+                          InDir in(scratchCopy(n, Variant::Indexed, "bankimport"));
+                          Reviewed r = readAndMatch(file);
+                          reconcile::ApplyInput input;
+                          input.acId = kBank;
+                          input.statement = &r.statement;
+                          input.keys = r.keys;
+                          input.fileName = "statement.csv";
+                          input.importedAt = "2026-01-01 00:00:00";
+                          // Every line ticked: an equal pick is taken as the bookkeeper would.
+                          std::vector<bool> taken(r.book.size(), false);
+                          for (const reconcile::LineMatch &m : r.matches)
+                            if (m.book)
+                              taken[*m.book] = true;
+                          for (std::size_t i = 0; i < r.matches.size(); ++i) {
+                            std::optional<std::size_t> b = r.matches[i].book;
+                            for (const std::size_t c : r.matches[i].candidates)
+                              if (!b && !taken[c])
+                                b = c;
+                            if (!b)
+                              continue;
+                            taken[*b] = true;
+                            input.choices.push_back({i, r.book[*b], {}});
+                          }
+                          SQLite::Database conn = db::open();
+                          state.ResumeTiming();
+                          if (reconcile::apply(conn, input) != reconcile::ApplyResult::Applied)
+                            state.SkipWithError("the Apply did not go through");
+                          state.PauseTiming();
+                          ticked = input.choices.size();
+                          state.ResumeTiming();
+                        }
+                        state.counters["ticked"] = static_cast<double>(ticked);
+                      });
+  return true;
+}();
+
+} // namespace
