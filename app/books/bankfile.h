@@ -69,6 +69,7 @@ struct CsvTable {
   bool latin1 = false;
   std::vector<std::vector<std::string>> records;
   std::vector<int> recordLine; ///< the file line each record starts on (1-based)
+  std::string fileHash;        ///< hex SHA-256 of the file's bytes, for the statement
 };
 /// Parses with libcsv: quoted fields with separators and line breaks inside; the separator is
 /// the one of ',', ';' and '\t' that splits the most records into the same number of fields.
@@ -77,10 +78,13 @@ CsvTable readCsv(const std::string &bytes, const Tick &tick = {});
 
 enum class DateForm { Iso, DayDotMonth, DayMonthSlash, MonthDaySlash };
 enum class DecimalMark { Point, Comma };
+/// "YYYY-MM-DD", "DD.MM.YYYY", "DD/MM/YYYY" or "MM/DD/YYYY", as the user is asked.
+std::string dateFormText(DateForm form);
 
 /// Which columns hold what (0-based; -1 for none), and how dates and numbers are written.
 struct CsvMapping {
-  int headerRow = 0; ///< the record that holds the headings; the lines follow it
+  int headerRow = 0; ///< the record that holds the headings; the lines follow it. -1: the
+                     ///< table has no headings (lines above it of another width are skipped)
   int dateColumn = -1;
   DateForm dateForm = DateForm::Iso;
   int amountColumn = -1; ///< one signed amount, or else:
