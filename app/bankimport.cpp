@@ -133,7 +133,7 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
           }
           statement.format = bankfile::Format::Csv;
           if (statement.fileHash.empty())
-            statement.fileHash = sha256(bytes);
+            statement.fileHash = table->fileHash.empty() ? sha256(bytes) : table->fileHash;
         } catch (const Cancelled &) {
           cancelled = true;
         }
@@ -141,7 +141,10 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
     return;
   if (cancelled)
     return;
-  if (statement.lines.empty() && !(table && mappingFailure)) {
+  // A CSV of headings alone is as empty as a statement without lines.
+  const bool noRecords =
+      table && table->records.size() <= static_cast<std::size_t>(std::max(0, mapping.headerRow) + 1);
+  if (noRecords || (statement.lines.empty() && !(table && mappingFailure))) {
     dialogs::error(window, kEmptyStatement);
     return;
   }
@@ -216,7 +219,7 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
 
   mappingBox = new QGroupBox(QStringLiteral("CSV columns"), this);
   mappingBox->setObjectName(QStringLiteral("mappingBox"));
-  buildMappingBox(mappingBox);
+  buildMappingBox(mappingBox, mapping.headerRow);
   mappingBox->setVisible(table_.has_value());
   v->addWidget(mappingBox);
 
@@ -328,11 +331,11 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   statementLines->setFocus();
 }
 
-void BankImportDialog::buildMappingBox(QGroupBox *box) {
+void BankImportDialog::buildMappingBox(QGroupBox *box, int initialHeaderRow) {
   auto *grid = new QGridLayout(box);
   QStringList columns{kNone};
-  const int headerRow = 0;
-  if (table_ && !table_->records.empty()) {
+  const int headerRow = std::max(0, initialHeaderRow);
+  if (table_ && static_cast<std::size_t>(headerRow) < table_->records.size()) {
     std::size_t width = 0;
     for (const auto &r : table_->records)
       width = std::max(width, r.size());
@@ -349,7 +352,8 @@ void BankImportDialog::buildMappingBox(QGroupBox *box) {
   };
   var_header_row = new QSpinBox(box);
   var_header_row->setObjectName(QStringLiteral("var_header_row"));
-  var_header_row->setRange(1, table_ ? std::max<int>(1, int(table_->records.size())) : 1);
+  // 0: the table has no heading row.
+  var_header_row->setRange(0, table_ ? std::max<int>(1, int(table_->records.size())) : 1);
   var_date_column = columnBox("var_date_column");
   var_date_form = new QComboBox(box);
   var_date_form->setObjectName(QStringLiteral("var_date_form"));

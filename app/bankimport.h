@@ -82,7 +82,7 @@ public slots:
   void apply();
 
 private:
-  void buildMappingBox(QGroupBox *box);
+  void buildMappingBox(QGroupBox *box, int initialHeaderRow);
   void setMappingFields(const bankfile::CsvMapping &m);
   bankfile::CsvMapping mappingFromFields() const;
   void showLines();

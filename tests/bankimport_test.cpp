@@ -109,14 +109,16 @@ NEWFILEUID:NONE
 
 /// One booked CAMT entry: amount, CRDT or DBIT, booking date, reference, text.
 std::string camtEntry(const char *amount, const char *sign, const char *date, const char *ref,
-                      const char *text, const char *status = "<Sts><Cd>BOOK</Cd></Sts>") {
-  return std::string("<Ntry><Amt Ccy=\"MYR\">") + amount + "</Amt><CdtDbtInd>" + sign +
+                      const char *text, const char *status = "<Sts><Cd>BOOK</Cd></Sts>",
+                      const std::string &ccy = "MYR") {
+  return "<Ntry><Amt Ccy=\"" + ccy + "\">" + amount + "</Amt><CdtDbtInd>" + sign +
          "</CdtDbtInd>" + status + "<BookgDt><Dt>" + date + "</Dt></BookgDt><AcctSvcrRef>" + ref +
          "</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>" + text +
          "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
 }
 
-std::string camt053(const char *iban = "MY12HLBB0000000123456", const char *ccy = "MYR") {
+std::string camt053(const char *iban = "MY12HLBB0000000123456", const std::string &ccy = "MYR") {
+  const char *booked = "<Sts><Cd>BOOK</Cd></Sts>";
   return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.08">
 <BkToCstmrStmt>
@@ -124,18 +126,19 @@ std::string camt053(const char *iban = "MY12HLBB0000000123456", const char *ccy 
 <Stmt>
 <Id>2024-12</Id>
 <Acct><Id><IBAN>)") +
-         iban + "</IBAN></Id><Ccy>" + ccy + R"(</Ccy></Acct>
-<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy="MYR">26912.45</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-12-31</Dt></Dt></Bal>
-)" + camtEntry("4600.00", "DBIT", "2024-12-02", "C01", "SALARY NOVEMBER") +
-         camtEntry("4380.00", "DBIT", "2024-12-04", "C02", "PAYMENT PB-2003") +
-         camtEntry("455.60", "DBIT", "2024-12-11", "C03", "ELECTRICITY") +
-         camtEntry("5600.00", "CRDT", "2024-12-16", "C04", "ONLINE TRANSFER") +
-         camtEntry("1584.00", "DBIT", "2024-12-20", "C05", "EPF") +
-         camtEntry("4600.00", "DBIT", "2024-12-24", "C06", "SALARY DECEMBER") +
-         camtEntry("120.35", "CRDT", "2024-12-27", "C07", "INTEREST") +
-         camtEntry("15.00", "DBIT", "2024-12-31", "C08", "Service charge") +
+         iban + "</IBAN></Id><Ccy>" + ccy + "</Ccy></Acct>\n" +
+         "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"" + ccy +
+         "\">26912.45</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2024-12-31</Dt></Dt></Bal>\n" +
+         camtEntry("4600.00", "DBIT", "2024-12-02", "C01", "SALARY NOVEMBER", booked, ccy) +
+         camtEntry("4380.00", "DBIT", "2024-12-04", "C02", "PAYMENT PB-2003", booked, ccy) +
+         camtEntry("455.60", "DBIT", "2024-12-11", "C03", "ELECTRICITY", booked, ccy) +
+         camtEntry("5600.00", "CRDT", "2024-12-16", "C04", "ONLINE TRANSFER", booked, ccy) +
+         camtEntry("1584.00", "DBIT", "2024-12-20", "C05", "EPF", booked, ccy) +
+         camtEntry("4600.00", "DBIT", "2024-12-24", "C06", "SALARY DECEMBER", booked, ccy) +
+         camtEntry("120.35", "CRDT", "2024-12-27", "C07", "INTEREST", booked, ccy) +
+         camtEntry("15.00", "DBIT", "2024-12-31", "C08", "Service charge", booked, ccy) +
          camtEntry("99.00", "DBIT", "2024-12-31", "C09", "CARD PAYMENT",
-                   "<Sts><Cd>PDNG</Cd></Sts>") +
+                   "<Sts><Cd>PDNG</Cd></Sts>", ccy) +
          "</Stmt>\n</BkToCstmrStmt>\n</Document>\n";
 }
 
@@ -266,8 +269,10 @@ TEST_F(Import, EachFormatReconcilesDecemberAndASecondImportChangesNothing) {
       states.push_back(QStringLiteral("Not booked"));
     EXPECT_EQ(column(lines, kStateColumn), states);
     // The November salary, still outstanding, clears on 2 December; December's salary later.
-    EXPECT_EQ(ui::row(lines, 0).value(6), sqlValue("SELECT id FROM gl_tran WHERE jr_no = 'PV019'"));
-    EXPECT_EQ(ui::row(lines, 5).value(6), sqlValue("SELECT id FROM gl_tran WHERE jr_no = 'PV023'"));
+    EXPECT_EQ(ui::row(lines, 0).value(6).toStdString(),
+              sqlValue("SELECT id FROM gl_tran WHERE jr_no = 'PV019'"));
+    EXPECT_EQ(ui::row(lines, 5).value(6).toStdString(),
+              sqlValue("SELECT id FROM gl_tran WHERE jr_no = 'PV023'"));
     EXPECT_TRUE(ui::rows(ui::find<RecordGrid>(d, QStringLiteral("outstandingLines"))).empty());
     postChargeAndApply(d, boxes, w.get(), f.chargeRow);
     EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran WHERE ac_id = '1200' AND txt1 IS NOT 'x'"),
@@ -361,8 +366,19 @@ TEST_F(Import, BadInputGivesItsBoxAndWritesNothing) {
       {"truncated.ofx", QByteArray::fromStdString(truncatedOfx), QStringLiteral("Error due to : ")},
       {"malformed.xml", QByteArray::fromStdString(badCamt), QStringLiteral("Error due to : ")},
       {"amount.csv", QByteArray::fromStdString(badAmount), QStringLiteral("Error due to : ")},
-      {"nolines.csv", "Date;Description;Amount\n", bankimport::kEmptyStatement},
+      {"nolines.csv", "Date;Description;Amount;Balance\n", bankimport::kEmptyStatement},
   };
+  // The account's remembered columns: the amount that does not read is then named by its line.
+  bankfile::CsvMapping columns;
+  columns.headerRow = 3;
+  columns.dateColumn = 0;
+  columns.dateForm = bankfile::DateForm::DayDotMonth;
+  columns.descriptionColumn = 1;
+  columns.amountColumn = 2;
+  columns.balanceColumn = 3;
+  columns.decimalMark = bankfile::DecimalMark::Comma;
+  sqlExec("INSERT INTO bank_csv_mapping (ac_id, mapping) VALUES ('1200', '" +
+          bankfile::mappingText(columns) + "')");
   const SqlRows before = ledger();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,6 +32,8 @@ constexpr const char *recordImport =
     "INSERT INTO bank_import (ac_id, bank_ref, date, amount, description, counterparty,"
     " statement_account, currency, file_name, file_hash, ticked_id, posted_id, imported_at)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *rememberedMapping =
+    "SELECT mapping FROM bank_csv_mapping WHERE ac_id = ? ORDER BY id DESC LIMIT 1";
 constexpr const char *forgetMapping = "DELETE FROM bank_csv_mapping WHERE ac_id = ?";
 constexpr const char *rememberMapping =
     "INSERT INTO bank_csv_mapping (ac_id, mapping, saved_at) VALUES (?, ?, ?)";
@@ -389,7 +391,14 @@ ApplyResult apply(SQLite::Database &conn, const ApplyInput &in) {
     record.exec();
     record.reset();
   }
+  bool remembered = false;
   if (in.csvMapping) {
+    SQLite::Statement last(conn, sql::rememberedMapping);
+    last.bind(1, in.acId);
+    remembered = last.executeStep() && !last.getColumn(0).isNull() &&
+                 last.getColumn(0).getString() == *in.csvMapping;
+  }
+  if (in.csvMapping && !remembered) {
     SQLite::Statement forget(conn, sql::forgetMapping);
     forget.bind(1, in.acId);
     forget.exec();
