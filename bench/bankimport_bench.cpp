@@ -21,21 +21,28 @@ using namespace bench;
 const std::string kBank = "1200";
 constexpr int kStatementLines = 10000;
 
-/// The bank's CSV of the account's latest unticked lines, beside the ledger: one statement line
-/// for each, a day later than the books have it, as a bank books a cheque.
-std::string statementFile(std::int64_t n) {
-  static std::map<std::int64_t, std::string> made;
+/// A copy of the ledger whose bank account has its latest 10,000 lines still to clear (the
+/// generated one has most of its lines ticked), and beside it the bank's CSV of those lines: one
+/// statement line for each, a day later than the books have it, as a bank books a cheque. Made
+/// once per size.
+std::filesystem::path prepared(std::int64_t n) {
+  static std::map<std::int64_t, std::filesystem::path> made;
   if (auto f = made.find(n); f != made.end())
     return f->second;
-  const std::filesystem::path path = ledgerDir(n, Variant::Indexed) / "statement.csv";
-  SQLite::Database conn((ledgerDir(n, Variant::Indexed) / "brenvik.db").string(),
-                        SQLite::OPEN_READONLY);
+  const std::filesystem::path dir =
+      scratchCopy(n, Variant::Indexed, "bankimport-" + std::to_string(n));
+  SQLite::Database conn((dir / "brenvik.db").string(), SQLite::OPEN_READWRITE);
+  SQLite::Statement latest(conn, "UPDATE gl_tran SET txt1 = NULL WHERE id IN (SELECT id FROM"
+                                 " gl_tran WHERE ac_id = ? ORDER BY date DESC, id DESC LIMIT ?)");
+  latest.bind(1, kBank);
+  latest.bind(2, kStatementLines);
+  latest.exec();
   SQLite::Statement q(conn, "SELECT date, amount, description FROM (SELECT id, date, amount,"
                             " description FROM gl_tran WHERE ac_id = ? AND txt1 IS NOT 'x'"
                             " ORDER BY date DESC, id DESC LIMIT ?) ORDER BY date, id");
   q.bind(1, kBank);
   q.bind(2, kStatementLines);
-  std::ofstream out(path);
+  std::ofstream out(dir / "statement.csv");
   out << "Booking date;Text;Amount\n";
   while (q.executeStep()) {
     const std::string d = q.getColumn(0).getString();
@@ -47,7 +54,7 @@ std::string statementFile(std::int64_t n) {
     out << next.substr(0, 4) << '-' << next.substr(4, 2) << '-' << next.substr(6, 2) << ";\""
         << q.getColumn(2).getString() << "\";" << amount << "\n";
   }
-  return made[n] = path.string();
+  return made[n] = dir;
 }
 
 bankfile::CsvMapping mapping() {
@@ -67,7 +74,7 @@ struct Reviewed {
 };
 
 /// What "Import Statement" does before its review shows: read the file, then match it.
-Reviewed readAndMatch(const std::string &file) {
+Reviewed readAndMatch(const std::string &file, const std::string &acId) {
   Reviewed r;
   r.statement = bankfile::read(file, mapping());
   std::string first, last;
@@ -78,8 +85,8 @@ Reviewed readAndMatch(const std::string &file) {
   }
   SQLite::Database conn = db::open();
   r.keys = reconcile::importKeys(r.statement);
-  const std::vector<bool> imported = imports::alreadyImported(conn, kBank, r.keys);
-  r.book = reconcile::untickedLines(conn, kBank, *reconcile::shifted(first, -7),
+  const std::vector<bool> imported = imports::alreadyImported(conn, acId, r.keys);
+  r.book = reconcile::untickedLines(conn, acId, *reconcile::shifted(first, -7),
                                     *reconcile::shifted(last, 7));
   r.matches = reconcile::match(r.statement, r.book, imported);
   return r;
@@ -87,10 +94,12 @@ Reviewed readAndMatch(const std::string &file) {
 
 const bool registered = [] {
   registerPerSize("bank_import_match/app", Variant::Indexed, [](benchmark::State &state, auto n) {
-    const std::string file = statementFile(n);
+    const std::filesystem::path dir = prepared(n);
+    const std::string file = (dir / "statement.csv").string();
+    InDir in(dir);
     std::size_t matched = 0, lines = 0;
     for (auto _ : state) {
-      const Reviewed r = readAndMatch(file);
+      const Reviewed r = readAndMatch(file, kBank);
       lines = r.statement.lines.size();
       matched = 0;
       for (const reconcile::LineMatch &m : r.matches)
@@ -101,12 +110,17 @@ const bool registered = [] {
   });
   registerPerSizeOnce("bank_import_apply/app", Variant::Indexed,
                       [](benchmark::State &state, auto n) {
-                        const std::string file = statementFile(n);
+                        const std::filesystem::path dir = prepared(n);
+                        const std::string file = (dir / "statement.csv").string();
+                        const std::filesystem::path copy = dir.parent_path() / (dir.filename().string() + "-apply");
                         std::size_t ticked = 0;
                         for (auto _ : state) {
                           state.PauseTiming();
-                          InDir in(scratchCopy(n, Variant::Indexed, "bankimport"));
-                          Reviewed r = readAndMatch(file);
+                          std::filesystem::remove_all(copy);
+                          std::filesystem::create_directories(copy);
+                          std::filesystem::copy_file(dir / "brenvik.db", copy / "brenvik.db");
+                          InDir in(copy);
+                          Reviewed r = readAndMatch(file, kBank);
                           reconcile::ApplyInput input;
                           input.acId = kBank;
                           input.statement = &r.statement;
