@@ -124,7 +124,8 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
           guess = bankfile::guessMapping(*table);
           mapping = guess.mapping;
           if (remembered)
-            if (const std::optional<bankfile::CsvMapping> m = bankfile::mappingFromText(*remembered))
+            if (const std::optional<bankfile::CsvMapping> m =
+                    bankfile::mappingFromText(*remembered))
               mapping = *m;
           try {
             statement = bankfile::applyMapping(*table, mapping);
@@ -142,38 +143,38 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
   if (cancelled)
     return;
   // A CSV of headings alone is as empty as a statement without lines.
-  const bool noRecords =
-      table && table->records.size() <= static_cast<std::size_t>(std::max(0, mapping.headerRow) + 1);
+  const bool noRecords = table && table->records.size() <=
+                                      static_cast<std::size_t>(std::max(0, mapping.headerRow)) + 1;
   if (noRecords || (statement.lines.empty() && !(table && mappingFailure))) {
     dialogs::error(window, kEmptyStatement);
     return;
   }
   if (!statement.account.empty() && !last.account.empty() && statement.account != last.account &&
-      !dialogs::confirm(window, QStringLiteral("This statement is of the bank account %1, but "
-                                               "the last one imported into A/c %2 was of %3. "
-                                               "Import it all the same?")
-                                    .arg(fromUtf8(statement.account), acId,
-                                         fromUtf8(last.account))))
+      !dialogs::confirm(window,
+                        QStringLiteral("This statement is of the bank account %1, but "
+                                       "the last one imported into A/c %2 was of %3. "
+                                       "Import it all the same?")
+                            .arg(fromUtf8(statement.account), acId, fromUtf8(last.account))))
     return;
   if (!statement.currency.empty() && !last.currency.empty() &&
       statement.currency != last.currency &&
-      !dialogs::confirm(window, QStringLiteral("This statement is in %1, but the last one "
-                                               "imported into A/c %2 was in %3. Import it all "
-                                               "the same?")
-                                    .arg(fromUtf8(statement.currency), acId,
-                                         fromUtf8(last.currency))))
+      !dialogs::confirm(window,
+                        QStringLiteral("This statement is in %1, but the last one "
+                                       "imported into A/c %2 was in %3. Import it all "
+                                       "the same?")
+                            .arg(fromUtf8(statement.currency), acId, fromUtf8(last.currency))))
     return;
   if (mappingFailure)
-    dialogs::error(window, *mappingFailure +
-                               QStringLiteral("\nChoose the columns under \"CSV columns\"."));
+    dialogs::error(window,
+                   *mappingFailure + QStringLiteral("\nChoose the columns under \"CSV columns\"."));
   else if (table && !remembered && (guess.dateFormOpen || guess.decimalMarkOpen))
     dialogs::info(window, dialogs::kInfoTitle,
                   QStringLiteral("The file leaves open how its %1 are written: check the choice "
                                  "under \"CSV columns\" before you apply.")
                       .arg(guess.dateFormOpen && guess.decimalMarkOpen
                                ? QStringLiteral("dates and amounts")
-                               : guess.dateFormOpen ? QStringLiteral("dates")
-                                                    : QStringLiteral("amounts")));
+                           : guess.dateFormOpen ? QStringLiteral("dates")
+                                                : QStringLiteral("amounts")));
 
   auto *dialog = new BankImportDialog(window, code, *name, QFileInfo(path).fileName(),
                                       std::move(statement), std::move(table), mapping);
@@ -189,9 +190,8 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
                                    QString fileName, bankfile::Statement statement,
                                    std::optional<bankfile::CsvTable> table,
                                    const bankfile::CsvMapping &mapping)
-    : QDialog(window->window()), window_(this), acId_(std::move(acId)),
-      acName_(std::move(acName)), fileName_(std::move(fileName)),
-      statement_(std::move(statement)), table_(std::move(table)) {
+    : QDialog(window->window()), window_(this), acId_(std::move(acId)), acName_(std::move(acName)),
+      fileName_(std::move(fileName)), statement_(std::move(statement)), table_(std::move(table)) {
   setObjectName(QStringLiteral("bankImportDialog"));
   setWindowTitle(QStringLiteral("Import Statement"));
   setWindowModality(Qt::WindowModal);
@@ -226,20 +226,19 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   auto *middle = new QHBoxLayout;
   auto *left = new QVBoxLayout;
   left->addWidget(frame::greenCaption(QStringLiteral("Statement Lines"), this));
-  statementLines = new RecordGrid(QStringLiteral("statementLines"),
-                                  {{QStringLiteral("no"), QStringLiteral("No"), 40},
-                                   {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 80},
-                                   {QStringLiteral("description"), QStringLiteral("Description"),
-                                    190},
-                                   {QStringLiteral("reference"), QStringLiteral("Reference"), 90},
-                                   {QStringLiteral("state"), QStringLiteral("State"), 120},
-                                   {QStringLiteral("book_id"), QStringLiteral("Book ID"), 60},
-                                   {QStringLiteral("book_date"), QStringLiteral("Book Date"), 70},
-                                   {QStringLiteral("book_description"),
-                                    QStringLiteral("Book Description"), 170},
-                                   {QStringLiteral("post_to"), QStringLiteral("Post To"), 110}},
-                                  this);
+  statementLines =
+      new RecordGrid(QStringLiteral("statementLines"),
+                     {{QStringLiteral("no"), QStringLiteral("No"), 40},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 80},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 190},
+                      {QStringLiteral("reference"), QStringLiteral("Reference"), 90},
+                      {QStringLiteral("state"), QStringLiteral("State"), 120},
+                      {QStringLiteral("book_id"), QStringLiteral("Book ID"), 60},
+                      {QStringLiteral("book_date"), QStringLiteral("Book Date"), 70},
+                      {QStringLiteral("book_description"), QStringLiteral("Book Description"), 170},
+                      {QStringLiteral("post_to"), QStringLiteral("Post To"), 110}},
+                     this);
   statementLines->setAccessibleName(QStringLiteral("Statement Lines"));
   left->addWidget(statementLines, 3);
   auto *actions = new QHBoxLayout;
@@ -251,26 +250,26 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   left->addLayout(actions);
   left->addWidget(frame::greenCaption(
       QStringLiteral("Candidates of the chosen line (click one to match it)"), this));
-  candidateLines = new RecordGrid(QStringLiteral("candidateLines"),
-                                  {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                                   {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                                   {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
-                                   {QStringLiteral("description"), QStringLiteral("Description"),
-                                    300},
-                                   {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
-                                  this);
+  candidateLines =
+      new RecordGrid(QStringLiteral("candidateLines"),
+                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
+                      {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 300},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
+                     this);
   candidateLines->setAccessibleName(QStringLiteral("Candidates"));
   left->addWidget(candidateLines, 1);
   left->addWidget(frame::greenCaption(
       QStringLiteral("Book lines no statement line matched (they stay outstanding)"), this));
-  outstandingLines = new RecordGrid(QStringLiteral("outstandingLines"),
-                                    {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                                     {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                                     {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
-                                     {QStringLiteral("description"),
-                                      QStringLiteral("Description"), 300},
-                                     {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
-                                    this);
+  outstandingLines =
+      new RecordGrid(QStringLiteral("outstandingLines"),
+                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
+                      {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 300},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
+                     this);
   outstandingLines->setAccessibleName(QStringLiteral("Outstanding book lines"));
   left->addWidget(outstandingLines, 1);
   middle->addLayout(left, 1);
@@ -341,8 +340,8 @@ void BankImportDialog::buildMappingBox(QGroupBox *box, int initialHeaderRow) {
       width = std::max(width, r.size());
     const auto &heads = table_->records[static_cast<std::size_t>(headerRow)];
     for (std::size_t c = 0; c < width; ++c)
-      columns << QStringLiteral("%1: %2").arg(c + 1).arg(
-                     c < heads.size() ? fromUtf8(heads[c]) : QString());
+      columns << QStringLiteral("%1: %2").arg(c + 1).arg(c < heads.size() ? fromUtf8(heads[c])
+                                                                          : QString());
   }
   const auto columnBox = [&](const char *var) {
     auto *b = new QComboBox(box);
@@ -368,12 +367,16 @@ void BankImportDialog::buildMappingBox(QGroupBox *box, int initialHeaderRow) {
   var_description_column = columnBox("var_description_column");
   var_reference_column = columnBox("var_reference_column");
   var_balance_column = columnBox("var_balance_column");
-  const std::pair<const char *, QWidget *> fields[] = {
-      {"Heading row", var_header_row},       {"Date", var_date_column},
-      {"Date form", var_date_form},          {"Amount", var_amount_column},
-      {"Debit (money out)", var_debit_column}, {"Credit (money in)", var_credit_column},
-      {"Decimal mark", var_decimal_mark},    {"Description", var_description_column},
-      {"Reference", var_reference_column},   {"Running balance", var_balance_column}};
+  const std::pair<const char *, QWidget *> fields[] = {{"Heading row", var_header_row},
+                                                       {"Date", var_date_column},
+                                                       {"Date form", var_date_form},
+                                                       {"Amount", var_amount_column},
+                                                       {"Debit (money out)", var_debit_column},
+                                                       {"Credit (money in)", var_credit_column},
+                                                       {"Decimal mark", var_decimal_mark},
+                                                       {"Description", var_description_column},
+                                                       {"Reference", var_reference_column},
+                                                       {"Running balance", var_balance_column}};
   int i = 0;
   for (const auto &[caption, field] : fields) {
     grid->addWidget(form::caption(QString::fromLatin1(caption), field, box), i / 5, (i % 5) * 2);
@@ -434,6 +437,7 @@ void BankImportDialog::rematch() {
   book_.clear();
   matches_.assign(statement_.lines.size(), {});
   std::vector<bool> imported(statement_.lines.size(), false);
+  std::vector<reconcile::BookLine> ticked;
   const std::string first = firstDate(statement_), last = endDate(statement_);
   if (!first.empty())
     op::run(window_, [&] {
@@ -442,12 +446,13 @@ void BankImportDialog::rematch() {
       const std::string end = reconcile::ledgerDateOf(last);
       // The month's lines too, so that those no statement line matched can be listed.
       const std::string from =
-          std::min(reconcile::shifted(first, -window).value_or(first),
-                   end.substr(0, 6) + "01");
+          std::min(reconcile::shifted(first, -window).value_or(first), end.substr(0, 6) + "01");
       const std::string to = reconcile::shifted(last, window).value_or(end);
       book_ = reconcile::untickedLines(conn, acId_, from, to);
+      ticked = reconcile::tickedLines(conn, acId_, from, to);
     });
   matches_ = reconcile::match(statement_, book_, imported, window);
+  reconcile::markAlreadyTicked(statement_, ticked, matches_, window);
   tick_.assign(matches_.size(), std::nullopt);
   postTo_.assign(matches_.size(), {});
   postName_.assign(matches_.size(), {});
@@ -456,8 +461,8 @@ void BankImportDialog::rematch() {
       tick_[i] = matches_[i].book;
   selected_ = -1;
 
-  QString summary = QStringLiteral("%1 into A/c %2 %3").arg(fileName_, fromUtf8(acId_),
-                                                           fromUtf8(acName_));
+  QString summary =
+      QStringLiteral("%1 into A/c %2 %3").arg(fileName_, fromUtf8(acId_), fromUtf8(acName_));
   if (!statement_.account.empty())
     summary += QStringLiteral(" · bank account %1").arg(fromUtf8(statement_.account));
   if (!statement_.currency.empty())
@@ -479,10 +484,8 @@ QString BankImportDialog::stateText(std::size_t i) const {
     return tick_[i] ? QStringLiteral("Matched (picked)") : QStringLiteral("Ambiguous: pick one");
   case reconcile::State::NoBookLine:
     return tick_[i] ? QStringLiteral("Matched (picked)") : QStringLiteral("No book line");
-  case reconcile::State::AlreadyImported:
-    return QStringLiteral("Already imported");
-  case reconcile::State::NotBooked:
-    return QStringLiteral("Not booked");
+  case reconcile::State::AlreadyImported: return QStringLiteral("Already imported");
+  case reconcile::State::NotBooked: return QStringLiteral("Not booked");
   }
   return {};
 }
@@ -583,7 +586,8 @@ void BankImportDialog::postTo(const QStringList &accountRow) {
     return;
   const auto i = static_cast<std::size_t>(selected_);
   const reconcile::State s = matches_[i].state;
-  if (tick_[i] || s == reconcile::State::AlreadyImported || s == reconcile::State::NotBooked) {
+  if (tick_[i] || s == reconcile::State::AlreadyImported || s == reconcile::State::NotBooked ||
+      s == reconcile::State::AlreadyTicked) {
     dialogs::error(window_, bankimport::kOnlyUnmatchedPosted);
     return;
   }

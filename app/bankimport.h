@@ -110,9 +110,9 @@ private:
   QGroupBox *mappingBox = nullptr;
   QSpinBox *var_header_row = nullptr;
   QComboBox *var_date_column = nullptr, *var_date_form = nullptr, *var_amount_column = nullptr,
-            *var_debit_column = nullptr, *var_credit_column = nullptr,
-            *var_decimal_mark = nullptr, *var_description_column = nullptr,
-            *var_reference_column = nullptr, *var_balance_column = nullptr;
+            *var_debit_column = nullptr, *var_credit_column = nullptr, *var_decimal_mark = nullptr,
+            *var_description_column = nullptr, *var_reference_column = nullptr,
+            *var_balance_column = nullptr;
   RecordGrid *statementLines = nullptr;
   RecordGrid *candidateLines = nullptr;
   RecordGrid *outstandingLines = nullptr;

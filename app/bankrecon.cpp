@@ -280,7 +280,8 @@ QWidget *bankreconClass::buildLeftPanel(QWidget *body) {
   grid->setColumnStretch(1, 1);
   v->addWidget(box);
 
-  btn_import = form::button(QStringLiteral("btn_import"), QStringLiteral("Import Statement"), panel);
+  btn_import =
+      form::button(QStringLiteral("btn_import"), QStringLiteral("Import Statement"), panel);
   v->addWidget(btn_import);
 
   calculator = new CalculatorPad(CalculatorPad::Size::Compact, panel);
@@ -334,8 +335,8 @@ QWidget *bankreconClass::buildRightPanel(QWidget *body) {
 
 void bankreconClass::setTabOrder() {
   form::chainTabs({var_ac_code, btn_search, var_ac_name, var_year, var_month, var_search,
-                   var_bookbal, btn_import, calculator->display(), chartac_Table, txt_bill_area, btn_save,
-                   frame_->logoutButton()});
+                   var_bookbal, btn_import, calculator->display(), chartac_Table, txt_bill_area,
+                   btn_save, frame_->logoutButton()});
 }
 
 void bankreconClass::show() { fillGrid(nullptr); }

@@ -108,50 +108,50 @@ const bool registered = [] {
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["matched"] = static_cast<double>(matched);
   });
-  registerPerSizeOnce("bank_import_apply/app", Variant::Indexed,
-                      [](benchmark::State &state, auto n) {
-                        const std::filesystem::path dir = prepared(n);
-                        const std::string file = (dir / "statement.csv").string();
-                        const std::filesystem::path copy = dir.parent_path() / (dir.filename().string() + "-apply");
-                        std::size_t ticked = 0;
-                        for (auto _ : state) {
-                          state.PauseTiming();
-                          std::filesystem::remove_all(copy);
-                          std::filesystem::create_directories(copy);
-                          std::filesystem::copy_file(dir / "brenvik.db", copy / "brenvik.db");
-                          InDir in(copy);
-                          Reviewed r = readAndMatch(file, kBank);
-                          reconcile::ApplyInput input;
-                          input.acId = kBank;
-                          input.statement = &r.statement;
-                          input.keys = r.keys;
-                          input.fileName = "statement.csv";
-                          input.importedAt = "2026-01-01 00:00:00";
-                          // Every line ticked: an equal pick is taken as the bookkeeper would.
-                          std::vector<bool> taken(r.book.size(), false);
-                          for (const reconcile::LineMatch &m : r.matches)
-                            if (m.book)
-                              taken[*m.book] = true;
-                          for (std::size_t i = 0; i < r.matches.size(); ++i) {
-                            std::optional<std::size_t> b = r.matches[i].book;
-                            for (const std::size_t c : r.matches[i].candidates)
-                              if (!b && !taken[c])
-                                b = c;
-                            if (!b)
-                              continue;
-                            taken[*b] = true;
-                            input.choices.push_back({i, r.book[*b], {}});
-                          }
-                          SQLite::Database conn = db::open();
-                          state.ResumeTiming();
-                          if (reconcile::apply(conn, input) != reconcile::ApplyResult::Applied)
-                            state.SkipWithError("the Apply did not go through");
-                          state.PauseTiming();
-                          ticked = input.choices.size();
-                          state.ResumeTiming();
-                        }
-                        state.counters["ticked"] = static_cast<double>(ticked);
-                      });
+  registerPerSizeOnce(
+      "bank_import_apply/app", Variant::Indexed, [](benchmark::State &state, auto n) {
+        const std::filesystem::path dir = prepared(n);
+        const std::string file = (dir / "statement.csv").string();
+        const std::filesystem::path copy = dir.parent_path() / (dir.filename().string() + "-apply");
+        std::size_t ticked = 0;
+        for (auto _ : state) {
+          state.PauseTiming();
+          std::filesystem::remove_all(copy);
+          std::filesystem::create_directories(copy);
+          std::filesystem::copy_file(dir / "brenvik.db", copy / "brenvik.db");
+          InDir in(copy);
+          Reviewed r = readAndMatch(file, kBank);
+          reconcile::ApplyInput input;
+          input.acId = kBank;
+          input.statement = &r.statement;
+          input.keys = r.keys;
+          input.fileName = "statement.csv";
+          input.importedAt = "2026-01-01 00:00:00";
+          // Every line ticked: an equal pick is taken as the bookkeeper would.
+          std::vector<bool> taken(r.book.size(), false);
+          for (const reconcile::LineMatch &m : r.matches)
+            if (m.book)
+              taken[*m.book] = true;
+          for (std::size_t i = 0; i < r.matches.size(); ++i) {
+            std::optional<std::size_t> b = r.matches[i].book;
+            for (const std::size_t c : r.matches[i].candidates)
+              if (!b && !taken[c])
+                b = c;
+            if (!b)
+              continue;
+            taken[*b] = true;
+            input.choices.push_back({i, r.book[*b], {}});
+          }
+          SQLite::Database conn = db::open();
+          state.ResumeTiming();
+          if (reconcile::apply(conn, input) != reconcile::ApplyResult::Applied)
+            state.SkipWithError("the Apply did not go through");
+          state.PauseTiming();
+          ticked = input.choices.size();
+          state.ResumeTiming();
+        }
+        state.counters["ticked"] = static_cast<double>(ticked);
+      });
   return true;
 }();
 

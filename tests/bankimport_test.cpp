@@ -111,8 +111,8 @@ NEWFILEUID:NONE
 std::string camtEntry(const char *amount, const char *sign, const char *date, const char *ref,
                       const char *text, const char *status = "<Sts><Cd>BOOK</Cd></Sts>",
                       const std::string &ccy = "MYR") {
-  return "<Ntry><Amt Ccy=\"" + ccy + "\">" + amount + "</Amt><CdtDbtInd>" + sign +
-         "</CdtDbtInd>" + status + "<BookgDt><Dt>" + date + "</Dt></BookgDt><AcctSvcrRef>" + ref +
+  return "<Ntry><Amt Ccy=\"" + ccy + "\">" + amount + "</Amt><CdtDbtInd>" + sign + "</CdtDbtInd>" +
+         status + "<BookgDt><Dt>" + date + "</Dt></BookgDt><AcctSvcrRef>" + ref +
          "</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>" + text +
          "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
 }
@@ -137,8 +137,8 @@ std::string camt053(const char *iban = "MY12HLBB0000000123456", const std::strin
          camtEntry("4600.00", "DBIT", "2024-12-24", "C06", "SALARY DECEMBER", booked, ccy) +
          camtEntry("120.35", "CRDT", "2024-12-27", "C07", "INTEREST", booked, ccy) +
          camtEntry("15.00", "DBIT", "2024-12-31", "C08", "Service charge", booked, ccy) +
-         camtEntry("99.00", "DBIT", "2024-12-31", "C09", "CARD PAYMENT",
-                   "<Sts><Cd>PDNG</Cd></Sts>", ccy) +
+         camtEntry("99.00", "DBIT", "2024-12-31", "C09", "CARD PAYMENT", "<Sts><Cd>PDNG</Cd></Sts>",
+                   ccy) +
          "</Stmt>\n</BkToCstmrStmt>\n</Document>\n";
 }
 
@@ -158,7 +158,7 @@ const char *const kCsv = "Account;0012-3456\n"
                          "31.12.2024;Service charge;-15,00;26.912,45\n";
 
 QString writeFile(const QString &name, const QByteArray &bytes) {
-  const QString path = QDir::current().filePath(name);
+  QString path = QDir::current().filePath(name);
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
     throw std::runtime_error("cannot write the fixture " + path.toStdString());
@@ -216,8 +216,7 @@ protected:
 
 /// Posts the service charge (the line the books lack) against Office Expense (6400) through
 /// the picker, applies, and checks what the screen then shows.
-void postChargeAndApply(BankImportDialog *d, DialogRecorder &boxes, QWidget *w,
-                        int chargeRow) {
+void postChargeAndApply(BankImportDialog *d, DialogRecorder &boxes, QWidget *w, int chargeRow) {
   auto *lines = ui::find<RecordGrid>(d, QStringLiteral("statementLines"));
   ui::clickRow(lines, chargeRow);
   auto *accounts = ui::find<RecordGrid>(d, QStringLiteral("accountList"));
@@ -237,8 +236,8 @@ void postChargeAndApply(BankImportDialog *d, DialogRecorder &boxes, QWidget *w,
   EXPECT_EQ(ui::text(w, "var_year"), QStringLiteral("2024"));
   EXPECT_EQ(ui::chosen(w, "var_month"), QStringLiteral("12"));
   EXPECT_EQ(ui::text(w, "var_search"), QStringLiteral("26912.45"));
-  const QString statement = ui::find<QPlainTextEdit>(w, QStringLiteral("txt_bill_area"))
-                                ->toPlainText();
+  const QString statement =
+      ui::find<QPlainTextEdit>(w, QStringLiteral("txt_bill_area"))->toPlainText();
   EXPECT_TRUE(statement.endsWith(QStringLiteral("Unreconciled Balance: 0.0\n")))
       << statement.toStdString();
 }
@@ -345,9 +344,9 @@ TEST_F(Import, ALineTickedElsewhereDuringTheReviewStopsTheApply) {
   boxes.expectOne(dialogs::kErrorTitle, dialogs::kChangedElsewhere);
   EXPECT_EQ(ledger(), before);
   // The review starts again from the books as they stand: the electricity line is cleared now.
-  EXPECT_EQ(ui::row(ui::find<RecordGrid>(d, QStringLiteral("statementLines")), 2)
-                .value(kStateColumn),
-            QStringLiteral("No book line"));
+  EXPECT_EQ(
+      ui::row(ui::find<RecordGrid>(d, QStringLiteral("statementLines")), 2).value(kStateColumn),
+      QStringLiteral("No book line"));
 }
 
 TEST_F(Import, BadInputGivesItsBoxAndWritesNothing) {

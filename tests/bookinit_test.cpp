@@ -309,9 +309,8 @@ TEST(Bookinit, UpgradeAddsWhatAnOlderLedgerLacksAfterACopyAndNothingElse) {
   ASSERT_EQ(files.size(), 2);
   ASSERT_TRUE(files[1].startsWith(QStringLiteral("brenvik.db.before-upgrade-")));
   SQLite::Database copy(files[1].toStdString(), SQLite::OPEN_READONLY);
-  EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'bank_import'")
-                .getInt(),
-            0);
+  EXPECT_EQ(
+      copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'bank_import'").getInt(), 0);
   EXPECT_EQ(copy.execAndGet("SELECT amount FROM gl_tran").getString(), "-12.5");
 
   // A plain re-run on an older file adds the tables too.

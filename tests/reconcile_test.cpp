@@ -43,20 +43,17 @@ Statement statementOf(std::vector<StatementLine> lines,
 /// "imported", "not booked".
 std::string outcome(const reconcile::LineMatch &m, const std::vector<BookLine> &book) {
   switch (m.state) {
-  case State::Matched:
-    return "matched " + std::to_string(book[*m.book].id);
+  case State::Matched: return "matched " + std::to_string(book[*m.book].id);
   case State::Ambiguous: {
     std::string s = "ambiguous";
     for (std::size_t c : m.candidates)
       s += " " + std::to_string(book[c].id);
     return s;
   }
-  case State::NoBookLine:
-    return "none";
-  case State::AlreadyImported:
-    return "imported";
-  case State::NotBooked:
-    return "not booked";
+  case State::NoBookLine: return "none";
+  case State::AlreadyImported: return "imported";
+  case State::NotBooked: return "not booked";
+  case State::AlreadyTicked: return "ticked already";
   }
   return "?";
 }
@@ -83,17 +80,25 @@ StatementLine pending(const std::string &date, const std::string &amount) {
 
 TEST(Match, TableOfCases) {
   const std::vector<MatchCase> cases = {
-      {"exact", {line("2024-12-03", "-100.0")}, {{5, "20241203", "", "Rent", "-100.0"}},
+      {"exact",
+       {line("2024-12-03", "-100.0")},
+       {{5, "20241203", "", "Rent", "-100.0"}},
        {"matched 5"}},
       {"equal values written differently",
        {line("2024-12-03", "1.50")},
        {{5, "20241203", "", "", "1.5"}},
        {"matched 5"}},
-      {"a cent off", {line("2024-12-03", "-100.01")}, {{5, "20241203", "", "", "-100.0"}},
+      {"a cent off",
+       {line("2024-12-03", "-100.01")},
+       {{5, "20241203", "", "", "-100.0"}},
        {"none"}},
-      {"within the window", {line("2024-12-03", "50")}, {{5, "20241126", "", "", "50.0"}},
+      {"within the window",
+       {line("2024-12-03", "50")},
+       {{5, "20241126", "", "", "50.0"}},
        {"matched 5"}},
-      {"beyond the window", {line("2024-12-03", "50")}, {{5, "20241125", "", "", "50.0"}},
+      {"beyond the window",
+       {line("2024-12-03", "50")},
+       {{5, "20241125", "", "", "50.0"}},
        {"none"}},
       {"a wider window reaches it",
        {line("2024-12-03", "50")},
@@ -134,8 +139,10 @@ TEST(Match, TableOfCases) {
        {"imported"},
        7,
        {true}},
-      {"not booked by the bank", {pending("2024-12-05", "75")},
-       {{5, "20241205", "", "", "75.0"}}, {"not booked"}},
+      {"not booked by the bank",
+       {pending("2024-12-05", "75")},
+       {{5, "20241205", "", "", "75.0"}},
+       {"not booked"}},
       {"a book line with a broken date or amount matches nothing",
        {line("2024-12-05", "75"), line("2024-12-06", "80")},
        {{5, "2024125", "", "", "75.0"}, {6, "20241206", "", "", "eighty"}},
@@ -241,8 +248,8 @@ Review review(Statement st, const std::string &postTo = "6400") {
   r.book = reconcile::untickedLines(conn, "1200", "20241101", "20250107");
   r.input.acId = "1200";
   r.input.keys = reconcile::importKeys(r.statement);
-  r.matches = reconcile::match(r.statement, r.book,
-                               imports::alreadyImported(conn, "1200", r.input.keys));
+  r.matches =
+      reconcile::match(r.statement, r.book, imports::alreadyImported(conn, "1200", r.input.keys));
   r.input.fileName = "december.ofx";
   r.input.importedAt = "2025-01-02 09:00:00";
   for (std::size_t i = 0; i < r.matches.size(); ++i) {
@@ -290,6 +297,22 @@ TEST_F(Ledger, OnlyUntickedLinesOfTheAccountAreCandidates) {
   EXPECT_EQ(outcome(r.matches[2], r.book), "none");
 }
 
+TEST_F(Ledger, ALineTickedByHandIsNotOfferedForPosting) {
+  // A second payment of 4380.00 on the statement: the books have it, ticked by hand.
+  Statement st = december();
+  st.lines.push_back(line("2024-12-05", "-4380", "F4", "PAYMENT"));
+  st.lines.push_back(line("2024-12-05", "-4380", "F5", "PAYMENT"));
+  Review r = review(st);
+  SQLite::Database conn = db::open();
+  reconcile::markAlreadyTicked(
+      r.statement, reconcile::tickedLines(conn, "1200", "20241101", "20250107"), r.matches);
+  std::vector<std::string> got;
+  for (const reconcile::LineMatch &m : r.matches)
+    got.push_back(outcome(m, r.book));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"matched 1", "matched 2", "none", "ticked already", "none"}));
+}
+
 TEST_F(Ledger, ApplyTicksPostsAndRecordsAndASecondImportChangesNothing) {
   Review r = review(december());
   r.input.csvMapping = "mapping text";
@@ -314,8 +337,7 @@ TEST_F(Ledger, ApplyTicksPostsAndRecordsAndASecondImportChangesNothing) {
                      {"F2", "-455.6", "0012-3456", "MYR", "december.ofx", "ab12",
                       std::to_string(power), "<NULL>"},
                      {"F3", "-12.5", "0012-3456", "MYR", "december.ofx", "ab12", "<NULL>", "6"}}));
-  EXPECT_EQ(sqlValue("SELECT mapping FROM bank_csv_mapping WHERE ac_id = '1200'"),
-            "mapping text");
+  EXPECT_EQ(sqlValue("SELECT mapping FROM bank_csv_mapping WHERE ac_id = '1200'"), "mapping text");
   {
     SQLite::Database conn = db::open();
     EXPECT_EQ(imports::lastIdentity(conn, "1200").account, "0012-3456");

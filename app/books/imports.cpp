@@ -3,9 +3,8 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace sql {
-constexpr const char *hasTables =
-    "SELECT count(*) = 2 FROM sqlite_master WHERE type = 'table'"
-    " AND name IN ('bank_import', 'bank_csv_mapping')";
+constexpr const char *hasTables = "SELECT count(*) = 2 FROM sqlite_master WHERE type = 'table'"
+                                  " AND name IN ('bank_import', 'bank_csv_mapping')";
 constexpr const char *lastAccount =
     "SELECT statement_account FROM bank_import WHERE ac_id = ? AND statement_account <> ''"
     " ORDER BY id DESC LIMIT 1";

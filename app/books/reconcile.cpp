@@ -18,6 +18,9 @@ namespace sql {
 constexpr const char *untickedLines =
     "SELECT id, date, jr_no, description, amount FROM gl_tran"
     " WHERE ac_id = ? AND date >= ? AND date <= ? AND txt1 IS NOT 'x' ORDER BY id";
+constexpr const char *tickedLines =
+    "SELECT id, date, jr_no, description, amount FROM gl_tran"
+    " WHERE ac_id = ? AND date >= ? AND date <= ? AND txt1 IS 'x' ORDER BY id";
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
 // The tick's own rule: only a line still unticked, and only while it holds what was read.
@@ -47,7 +50,8 @@ namespace {
 std::optional<int> dayNumber(std::string_view d) {
   std::string digits;
   if (d.size() == 10 && d[4] == '-' && d[7] == '-')
-    digits = std::string(d.substr(0, 4)) + std::string(d.substr(5, 2)) + std::string(d.substr(8, 2));
+    digits =
+        std::string(d.substr(0, 4)) + std::string(d.substr(5, 2)) + std::string(d.substr(8, 2));
   else if (d.size() == 8)
     digits = std::string(d);
   else
@@ -166,8 +170,9 @@ std::vector<LineMatch> match(const bankfile::Statement &statement,
 
   // The statement lines with the closest candidates choose first.
   const auto best = [&](std::size_t i) {
-    return std::min_element(candidates[i].begin(), candidates[i].end(),
-                            [](const Candidate &a, const Candidate &b) { return a.score < b.score; })
+    return std::min_element(
+               candidates[i].begin(), candidates[i].end(),
+               [](const Candidate &a, const Candidate &b) { return a.score < b.score; })
         ->score;
   };
   std::vector<Score> bestScore(n);
@@ -203,9 +208,8 @@ std::vector<LineMatch> match(const bankfile::Statement &statement,
     }
     if (tied.empty())
       continue;
-    std::sort(tied.begin(), tied.end(), [&](std::size_t a, std::size_t b) {
-      return book[a].id < book[b].id;
-    });
+    std::sort(tied.begin(), tied.end(),
+              [&](std::size_t a, std::size_t b) { return book[a].id < book[b].id; });
     if (tied.size() == 1) {
       result[i].state = State::Matched;
       result[i].book = tied.front();
@@ -232,6 +236,21 @@ std::vector<LineMatch> match(const bankfile::Statement &statement,
     result[i].candidates = std::move(tied);
   }
   return result;
+}
+
+void markAlreadyTicked(const bankfile::Statement &statement, const std::vector<BookLine> &ticked,
+                       std::vector<LineMatch> &matches, int windowDays) {
+  bankfile::Statement left;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < matches.size() && i < statement.lines.size(); ++i)
+    if (matches[i].state == State::NoBookLine) {
+      left.lines.push_back(statement.lines[i]);
+      at.push_back(i);
+    }
+  const std::vector<LineMatch> found = match(left, ticked, {}, windowDays);
+  for (std::size_t k = 0; k < found.size(); ++k)
+    if (found[k].state == State::Matched || found[k].state == State::Ambiguous)
+      matches[at[k]] = {State::AlreadyTicked, std::nullopt, {}};
 }
 
 std::string ledgerDateOf(std::string_view statementDate) {
@@ -262,9 +281,10 @@ std::optional<std::string> shifted(std::string_view date, int days) {
   return std::string(out);
 }
 
-std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acId,
-                                    std::string_view from, std::string_view to) {
-  SQLite::Statement q(conn, sql::untickedLines);
+namespace {
+std::vector<BookLine> linesOf(SQLite::Database &conn, const char *query, std::string_view acId,
+                              std::string_view from, std::string_view to) {
+  SQLite::Statement q(conn, query);
   q.bind(1, std::string(acId));
   q.bind(2, std::string(from));
   q.bind(3, std::string(to));
@@ -276,6 +296,17 @@ std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acI
   while (q.executeStep())
     lines.push_back({q.getColumn(0).getInt64(), text(1), text(2), text(3), text(4)});
   return lines;
+}
+} // namespace
+
+std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acId,
+                                    std::string_view from, std::string_view to) {
+  return linesOf(conn, sql::untickedLines, acId, from, to);
+}
+
+std::vector<BookLine> tickedLines(SQLite::Database &conn, std::string_view acId,
+                                  std::string_view from, std::string_view to) {
+  return linesOf(conn, sql::tickedLines, acId, from, to);
 }
 
 std::optional<std::string> accountName(SQLite::Database &conn, std::string_view acId) {

@@ -35,6 +35,7 @@ enum class State {
   NoBookLine,      ///< the books lack it: it may be posted
   AlreadyImported, ///< an earlier import ticked or posted it
   NotBooked,       ///< the bank has not booked it yet (pending): shown, never matched
+  AlreadyTicked,   ///< no unticked book line, but a ticked one of it (ticked by hand): left
 };
 
 struct LineMatch {
@@ -57,6 +58,12 @@ std::vector<std::string> importKeys(const bankfile::Statement &statement);
 std::vector<LineMatch> match(const bankfile::Statement &statement,
                              const std::vector<BookLine> &book, const std::vector<bool> &imported,
                              int windowDays = kDefaultWindowDays);
+
+/// Turns each NoBookLine of `matches` that a ticked book line would match (the same rules, one
+/// ticked line for one statement line) into AlreadyTicked: the bookkeeper ticked it by hand
+/// before the import, and posting it would book it twice.
+void markAlreadyTicked(const bankfile::Statement &statement, const std::vector<BookLine> &ticked,
+                       std::vector<LineMatch> &matches, int windowDays = kDefaultWindowDays);
 
 /// The ledger date of a statement date "YYYY-MM-DD". The ledger's days run to the 28th, so a
 /// later day of the month becomes the 28th: the line then falls in the month it belongs to.
@@ -81,13 +88,18 @@ std::optional<std::string> accountName(SQLite::Database &conn, std::string_view 
 std::vector<BookLine> untickedLines(SQLite::Database &conn, std::string_view acId,
                                     std::string_view from, std::string_view to);
 
+/// The account's lines ticked as cleared, dated from `from` to `to`, in id order. Throws
+/// SQLite::Exception.
+std::vector<BookLine> tickedLines(SQLite::Database &conn, std::string_view acId,
+                                  std::string_view from, std::string_view to);
+
 // ---- Writing what was accepted ----
 
 /// What the bookkeeper accepted for one statement line.
 struct Choice {
-  std::size_t line = 0;       ///< index into the statement's lines
+  std::size_t line = 0;         ///< index into the statement's lines
   std::optional<BookLine> tick; ///< the book line to tick, as it was read
-  std::string postTo;         ///< or the code of the other account of a pair to post
+  std::string postTo;           ///< or the code of the other account of a pair to post
 };
 
 struct ApplyInput {

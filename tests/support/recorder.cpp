@@ -97,9 +97,12 @@ QString DialogRecorder::saveFileName(QWidget *parent, const dialogs::SaveRequest
 }
 
 QString DialogRecorder::openFileName(QWidget *parent, const dialogs::OpenRequest &request) {
-  boxes_.push_back(
-      {QStringLiteral("open"), windowOf(parent), request.title,
-                     request.filters.join(QStringLiteral(";;")), {}, busy()});
+  boxes_.push_back({QStringLiteral("open"),
+                    windowOf(parent),
+                    request.title,
+                    request.filters.join(QStringLiteral(";;")),
+                    {},
+                    busy()});
   if (opens_.empty()) {
     ADD_FAILURE() << "unscripted open-file dialog: " << request.title.toStdString();
     return {};

@@ -14,7 +14,7 @@ struct Box {
   QString kind; ///< "error", "info", "confirm", "save", "open" or "progress"
   QPointer<QWidget> window;
   QString title;
-  QString text; ///< for kind "open", the filters joined by ";;"
+  QString text;              ///< for kind "open", the filters joined by ";;"
   dialogs::SaveRequest save; ///< for kind "save"
   bool busy = false;         ///< the busy cursor was on when it came up
 };
