@@ -195,7 +195,7 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   setObjectName(QStringLiteral("bankImportDialog"));
   setWindowTitle(QStringLiteral("Import Statement"));
   setWindowModality(Qt::WindowModal);
-  resize(1250, 680);
+  resize(1300, 680);
   auto *v = new QVBoxLayout(this);
   v->addWidget(frame::titleBar(QStringLiteral("Import Statement"), this));
 
@@ -228,15 +228,15 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   left->addWidget(frame::greenCaption(QStringLiteral("Statement Lines"), this));
   statementLines =
       new RecordGrid(QStringLiteral("statementLines"),
-                     {{QStringLiteral("no"), QStringLiteral("No"), 40},
-                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                      {QStringLiteral("amount"), QStringLiteral("Amount"), 80},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 190},
-                      {QStringLiteral("reference"), QStringLiteral("Reference"), 90},
-                      {QStringLiteral("state"), QStringLiteral("State"), 120},
-                      {QStringLiteral("book_id"), QStringLiteral("Book ID"), 60},
-                      {QStringLiteral("book_date"), QStringLiteral("Book Date"), 70},
-                      {QStringLiteral("book_description"), QStringLiteral("Book Description"), 170},
+                     {{QStringLiteral("no"), QStringLiteral("No"), 34},
+                      {QStringLiteral("date"), QStringLiteral("Date"), 78},
+                      {QStringLiteral("amount"), QStringLiteral("Amount"), 72},
+                      {QStringLiteral("description"), QStringLiteral("Description"), 144},
+                      {QStringLiteral("reference"), QStringLiteral("Reference"), 80},
+                      {QStringLiteral("state"), QStringLiteral("State"), 116},
+                      {QStringLiteral("book_id"), QStringLiteral("Book ID"), 62},
+                      {QStringLiteral("book_date"), QStringLiteral("Book Date"), 76},
+                      {QStringLiteral("book_description"), QStringLiteral("Book Description"), 150},
                       {QStringLiteral("post_to"), QStringLiteral("Post To"), 110}},
                      this);
   statementLines->setAccessibleName(QStringLiteral("Statement Lines"));
@@ -280,8 +280,7 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   rv->setContentsMargins(0, 0, 0, 0);
   picker = new AccountPicker(QStringLiteral("accountList"), this, right);
   rv->addWidget(picker->title);
-  rv->addWidget(frame::greenCaption(
-      QStringLiteral("Post the chosen line against the account clicked"), right));
+  rv->addWidget(picker->heading);
   auto *search = new QHBoxLayout;
   search->addWidget(picker->caption);
   search->addWidget(picker->var_search, 1);
@@ -291,6 +290,11 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   searchButtons->addWidget(picker->btn_show);
   rv->addLayout(searchButtons);
   rv->addWidget(picker->grid, 1);
+  auto *hint = new QLabel(
+      QStringLiteral("To post a line the books lack, select it and click the other account."),
+      right);
+  hint->setWordWrap(true);
+  rv->addWidget(hint);
   middle->addWidget(right);
   v->addLayout(middle, 1);
 
@@ -486,6 +490,7 @@ QString BankImportDialog::stateText(std::size_t i) const {
     return tick_[i] ? QStringLiteral("Matched (picked)") : QStringLiteral("No book line");
   case reconcile::State::AlreadyImported: return QStringLiteral("Already imported");
   case reconcile::State::NotBooked: return QStringLiteral("Not booked");
+  case reconcile::State::AlreadyTicked: return QStringLiteral("Ticked already");
   }
   return {};
 }
