@@ -343,10 +343,10 @@ TEST_F(Import, ALineTickedElsewhereDuringTheReviewStopsTheApply) {
   ui::click(d, "btn_apply");
   boxes.expectOne(dialogs::kErrorTitle, dialogs::kChangedElsewhere);
   EXPECT_EQ(ledger(), before);
-  // The review starts again from the books as they stand: the electricity line is cleared now.
+  // The review starts again from the books as they stand: the electricity line is ticked now.
   EXPECT_EQ(
       ui::row(ui::find<RecordGrid>(d, QStringLiteral("statementLines")), 2).value(kStateColumn),
-      QStringLiteral("No book line"));
+      QStringLiteral("Ticked already"));
 }
 
 TEST_F(Import, BadInputGivesItsBoxAndWritesNothing) {
