@@ -10,7 +10,6 @@
 #include "picker.h"
 
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -52,11 +51,6 @@ std::string firstDate(const bankfile::Statement &st) {
     if (first.empty() || l.date < first)
       first = l.date;
   return first;
-}
-
-/// A statement read from a CSV table carries no hash; the file's bytes give it.
-std::string sha256(const QByteArray &bytes) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 } // namespace
@@ -119,8 +113,12 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
             statement = bankfile::read(db::utf8(path), std::nullopt, tick);
             return;
           }
-          const QByteArray bytes = file.readAll();
-          table = bankfile::readCsv(bytes.toStdString(), tick);
+          // Read once into the one buffer the parser reads: a large export costs its size once.
+          std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+          if (file.read(bytes.data(), file.size()) != file.size())
+            throw std::runtime_error(db::utf8(path + QStringLiteral(": ") + file.errorString()));
+          table = bankfile::readCsv(bytes, tick);
+          bytes = std::string();
           guess = bankfile::guessMapping(*table);
           mapping = guess.mapping;
           if (remembered)
@@ -134,7 +132,7 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
           }
           statement.format = bankfile::Format::Csv;
           if (statement.fileHash.empty())
-            statement.fileHash = table->fileHash.empty() ? sha256(bytes) : table->fileHash;
+            statement.fileHash = table->fileHash;
         } catch (const Cancelled &) {
           cancelled = true;
         }
