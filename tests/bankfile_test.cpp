@@ -390,6 +390,16 @@ bool sameMapping(const CsvMapping &a, const CsvMapping &b) {
   return bankfile::mappingText(a) == bankfile::mappingText(b);
 }
 
+/// Every field of a statement as one text, to compare two readings.
+std::string statementText(const Statement &st) {
+  std::string s = st.fileHash + "|" + st.closingDate + "|" +
+                  (st.closingBalance ? st.closingBalance->text() : "-") + "\n";
+  for (const auto &l : st.lines)
+    s += l.date + "|" + l.amount.text() + "|" + l.reference + "|" + l.description + "|" +
+         std::to_string(l.sourceLine) + "\n";
+  return s;
+}
+
 struct CsvCase {
   const char *what;
   std::string bytes;
@@ -458,6 +468,10 @@ TEST(Csv, GuessesTheMappingAndAppliesIt) {
     } else {
       EXPECT_FALSE(st.closingBalance);
     }
+    // Reading the file straight into a statement, without the table, gives the same.
+    Files files;
+    const Statement streamed = bankfile::read(files.write("s.csv", c.bytes));
+    EXPECT_EQ(statementText(streamed), statementText(st));
   }
 }
 
@@ -491,6 +505,9 @@ TEST(Csv, LinesThatDoNotReadNameTheirLine) {
     const std::string message =
         readError([&] { bankfile::applyMapping(bankfile::readCsv(c.bytes), c.mapping); });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    Files files;
+    const std::string path = files.write("bad.csv", c.bytes);
+    EXPECT_EQ(readError([&] { bankfile::read(path, c.mapping); }), message);
   }
 }
 
@@ -549,8 +566,13 @@ TEST(Read, TheTickCancelsEachFormat) {
                                 }),
                  Cancelled);
     EXPECT_GT(seen, 0);
-    EXPECT_EQ(bankfile::read(path, std::nullopt, [](std::int64_t) { return true; }).lines.size(),
-              5000u);
+    const Statement st = bankfile::read(path, std::nullopt, [](std::int64_t) { return true; });
+    ASSERT_EQ(st.lines.size(), 5000u);
+    // A long OFX statement goes to libofx in parts: each line keeps its own texts.
+    if (name == "s.ofx") {
+      for (const std::size_t i : {0u, 1999u, 2000u, 4999u})
+        EXPECT_EQ(st.lines[i].reference, "F" + std::to_string(i));
+    }
   }
 }
 

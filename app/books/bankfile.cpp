@@ -85,12 +85,10 @@ Statement read(const std::string &path, const std::optional<CsvMapping> &mapping
   }
   case Format::Csv: break;
   }
-  const QByteArray all = f.readAll();
-  if (f.error() != QFileDevice::NoError)
+  std::string bytes(static_cast<std::size_t>(f.size()), '\0');
+  if (f.read(bytes.data(), f.size()) != f.size())
     throw ReadError("the file " + path + " cannot be read: " + f.errorString().toStdString());
-  const std::string bytes(all.constData(), static_cast<std::size_t>(all.size()));
-  CsvTable table = readCsv(bytes, tick);
-  return applyMapping(table, mapping ? *mapping : guessMapping(table).mapping);
+  return detail::readCsv(bytes, mapping, tick);
 }
 
 } // namespace bankfile

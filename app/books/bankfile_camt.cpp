@@ -70,7 +70,10 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
   Statement st;
   st.format = Format::Camt053;
   QXmlStreamReader x(&in);
-  std::vector<QString> path;
+  // The open elements' names joined by '/', and where each ends in it: a path below an entry is
+  // a view into it, never a new string.
+  QString path;
+  std::vector<qsizetype> ends;
   std::size_t stmtDepth = 0, entryDepth = 0, balanceDepth = 0; // 0: not inside
   QString content;
   Entry entry;
@@ -80,26 +83,18 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
   int ordinal = 0;
   bool rootSeen = false;
 
-  const auto below = [&](std::size_t depth) {
-    QString rel;
-    for (std::size_t i = depth; i < path.size(); ++i) {
-      if (!rel.isEmpty())
-        rel += u'/';
-      rel += path[i];
-    }
-    return rel;
-  };
+  const auto below = [&](std::size_t depth) { return QStringView(path).mid(ends[depth - 1] + 1); };
 
   while (!x.atEnd()) {
     const QXmlStreamReader::TokenType token = x.readNext();
     if (token == QXmlStreamReader::StartElement) {
-      const QString name = x.name().toString();
+      const QStringView name = x.name();
       if (!rootSeen) {
         rootSeen = true;
         const QString ns = x.namespaceUri().toString();
         if (name != u"Document" || !ns.startsWith(kNamespace))
           throw ReadError("the XML file is not a camt.053 statement (its root is " +
-                          name.toStdString() + " in \"" + ns.toStdString() + "\")");
+                          name.toString().toStdString() + " in \"" + ns.toStdString() + "\")");
         const QString version = ns.mid(kNamespace.size());
         bool ok = false;
         const int v = version.toInt(&ok);
@@ -107,10 +102,16 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
           throw ReadError("camt.053 version 001." + version.toStdString() +
                           " is not read (001.02 to 001.08 are)");
       }
-      path.push_back(name);
+      const qsizetype parentBegin = ends.size() >= 2 ? ends[ends.size() - 2] + 1 : 1;
+      const QStringView parent =
+          ends.empty() ? QStringView()
+                       : QStringView(path).mid(parentBegin, ends.back() - parentBegin);
+      path += u'/';
+      path += name;
+      ends.push_back(path.size());
       content.clear();
-      const std::size_t d = path.size();
-      if (name == u"Stmt" && d >= 2 && path[d - 2] == u"BkToCstmrStmt") {
+      const std::size_t d = ends.size();
+      if (name == u"Stmt" && parent == u"BkToCstmrStmt") {
         stmtDepth = d;
         iban.clear();
         otherId.clear();
@@ -132,11 +133,11 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
     } else if (token == QXmlStreamReader::Characters) {
       content += x.text();
     } else if (token == QXmlStreamReader::EndElement) {
-      const std::size_t d = path.size();
+      const std::size_t d = ends.size();
       const std::string whole = content.toStdString();
       const std::string value(text::trimmed(whole));
       if (entryDepth && d > entryDepth) {
-        const QString rel = below(entryDepth);
+        const QStringView rel = below(entryDepth);
         if (rel == u"Amt")
           entry.amount = value;
         else if (rel == u"CdtDbtInd")
@@ -198,7 +199,7 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
             !tick(static_cast<std::int64_t>(st.lines.size())))
           throw Cancelled();
       } else if (balanceDepth && d > balanceDepth) {
-        const QString rel = below(balanceDepth);
+        const QStringView rel = below(balanceDepth);
         if (rel == u"Tp/CdOrPrtry/Cd")
           balance.code = value;
         else if (rel == u"Amt")
@@ -222,7 +223,7 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
                             accountCurrency);
         }
       } else if (stmtDepth && d > stmtDepth) {
-        const QString rel = below(stmtDepth);
+        const QStringView rel = below(stmtDepth);
         if (rel == u"Acct/Id/IBAN")
           iban = value;
         else if (rel == u"Acct/Id/Othr/Id")
@@ -238,7 +239,8 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
                           " and " + account + ")");
         statementAccount = account;
       }
-      path.pop_back();
+      ends.pop_back();
+      path.truncate(ends.empty() ? 0 : ends.back());
       content.clear();
     }
   }

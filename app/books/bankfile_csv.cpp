@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -21,6 +22,8 @@ namespace {
 constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
 /// The separator is chosen on the file's first lines: enough to see the table's shape.
 constexpr std::size_t kSampleLines = 400;
+/// The mapping of a long file is guessed on its first lines.
+constexpr std::size_t kGuessLines = 5000;
 
 std::string where(int line) { return "line " + std::to_string(line); }
 
@@ -29,8 +32,9 @@ int onlyBlanksAreSpace(unsigned char c) { return c == ' ' ? 1 : 0; }
 /// Feeds libcsv one line at a time, so that each record knows the line it starts on.
 class Parser {
 public:
-  Parser(char separator, bool latin1, CsvTable &out, const Tick &tick)
-      : latin1_(latin1), out_(out), tick_(tick) {
+  using Sink = std::function<void(std::vector<std::string> &&fields, int line)>;
+  Parser(char separator, bool latin1, Sink sink, const Tick &tick)
+      : latin1_(latin1), sink_(std::move(sink)), tick_(tick) {
     if (csv_init(&p_, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
       throw ReadError("the CSV reader cannot start");
     csv_set_delim(&p_, static_cast<unsigned char>(separator));
@@ -46,12 +50,18 @@ public:
     std::size_t pos = 0;
     int line = 0;
     while (pos < bytes.size() && (maxLines == 0 || static_cast<std::size_t>(line) < maxLines)) {
-      std::size_t end = bytes.find('\n', pos);
-      end = end == std::string_view::npos ? bytes.size() : end + 1;
+      // A line ends at LF, CR LF or a lone CR, as libcsv ends a record.
+      std::size_t end = bytes.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos)
+        end = bytes.size();
+      else
+        end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2u : 1u;
       const std::string_view chunk = bytes.substr(pos, end - pos);
       ++line;
       line_ = line;
-      if (awaitingStart_ && !text::trimmed(chunk).empty()) {
+      // libcsv skips a line of blanks (only ' ' counts as one here) and starts a record on
+      // anything else, a tab too.
+      if (awaitingStart_ && chunk.find_first_not_of(" \r\n") != std::string_view::npos) {
         start_ = line;
         awaitingStart_ = false;
       }
@@ -84,24 +94,30 @@ private:
   }
   static void onRecord(int, void *self) {
     auto &me = *static_cast<Parser *>(self);
-    me.out_.records.push_back(std::move(me.fields_));
-    me.out_.recordLine.push_back(me.start_);
+    me.sink_(std::move(me.fields_), me.start_);
     me.fields_.clear();
     me.awaitingStart_ = true;
-    if (me.tick_ && me.out_.records.size() % 2048 == 0 &&
-        !me.tick_(static_cast<std::int64_t>(me.out_.records.size())))
+    if (me.tick_ && ++me.records_ % 2048 == 0 && !me.tick_(me.records_))
       throw Cancelled();
   }
 
   csv_parser p_{};
   bool latin1_;
-  CsvTable &out_;
-  const Tick &tick_;
+  Sink sink_;
+  Tick tick_;
+  std::int64_t records_ = 0;
   std::vector<std::string> fields_;
   int line_ = 0;
   int start_ = 1;
   bool awaitingStart_ = true;
 };
+
+Parser::Sink intoTable(CsvTable &t) {
+  return [&t](std::vector<std::string> &&fields, int line) {
+    t.records.push_back(std::move(fields));
+    t.recordLine.push_back(line);
+  };
+}
 
 /// The most frequent field count of more than one field, and how many records have it.
 std::pair<std::size_t, std::size_t> tableShape(const std::vector<std::vector<std::string>> &rs) {
@@ -319,20 +335,20 @@ std::size_t expectedFields(const CsvTable &t, const CsvMapping &m) {
 
 } // namespace
 
-CsvTable readCsv(const std::string &bytes, const Tick &tick) {
+namespace {
+
+/// The text after a BOM, whether it is Latin-1 and its separator, as readCsv finds them.
+CsvTable shapeOf(std::string_view &body) {
   CsvTable table;
-  table.fileHash = text::sha256Hex(bytes);
-  std::string_view body(bytes);
   if (body.substr(0, 3) == "\xEF\xBB\xBF")
     body.remove_prefix(3);
   if (body.find('\0') != std::string_view::npos)
     throw ReadError("the file is not a text file (it holds NUL bytes)");
   table.latin1 = !text::isValidUtf8(body);
-
   std::size_t bestScore = 0, bestFields = 0;
   for (const char sep : kSeparators) {
     CsvTable trial;
-    Parser p(sep, false, trial, Tick());
+    Parser p(sep, false, intoTable(trial), Tick());
     p.run(body, kSampleLines, false);
     const auto [fields, n] = tableShape(trial.records);
     if (n > bestScore || (n == bestScore && n > 0 && fields > bestFields)) {
@@ -341,7 +357,16 @@ CsvTable readCsv(const std::string &bytes, const Tick &tick) {
       table.separator = sep;
     }
   }
-  Parser p(table.separator, table.latin1, table, tick);
+  return table;
+}
+
+} // namespace
+
+CsvTable readCsv(const std::string &bytes, const Tick &tick) {
+  std::string_view body(bytes);
+  CsvTable table = shapeOf(body);
+  table.fileHash = text::sha256Hex(bytes);
+  Parser p(table.separator, table.latin1, intoTable(table), tick);
   p.run(body, 0, true);
   if (table.records.empty())
     throw ReadError("the file holds no table");
@@ -516,81 +541,138 @@ CsvGuess guessMapping(const CsvTable &table) {
   return g;
 }
 
-Statement applyMapping(const CsvTable &table, const CsvMapping &m) {
-  if (m.dateColumn < 0)
-    throw ReadError("no column of the file holds the dates");
-  if (m.amountColumn < 0 && m.debitColumn < 0 && m.creditColumn < 0)
-    throw ReadError("no column of the file holds the amounts");
-  Statement st;
-  st.format = Format::Csv;
-  st.fileHash = table.fileHash;
-  const std::size_t fields = expectedFields(table, m);
-  const auto &rs = table.records;
-  const std::size_t from = m.headerRow >= 0 ? static_cast<std::size_t>(m.headerRow) + 1 : 0;
-  std::size_t last = rs.size();
-  while (last > from && rs[last - 1].size() != fields)
-    --last; // lines under the table (a closing note) are not lines of it
-  const std::string form = dateFormText(m.dateForm);
-  std::vector<std::optional<numbers::Decimal>> balances;
-  bool seenData = false;
-  for (std::size_t r = from; r < last; ++r) {
-    const std::vector<std::string> &rec = rs[r];
-    const int line = r < table.recordLine.size() ? table.recordLine[r] : static_cast<int>(r) + 1;
+namespace {
+
+/// The statement's lines from the table's records as they come, so that a long file need not be
+/// held as a table. Records of another width under the table (a closing note) are no lines of
+/// it; above a table without headings they are skipped.
+class LineMaker {
+public:
+  LineMaker(const CsvMapping &m, std::size_t fields)
+      : m_(m), fields_(fields), form_(dateFormText(m.dateForm)) {
+    if (m.dateColumn < 0)
+      throw ReadError("no column of the file holds the dates");
+    if (m.amountColumn < 0 && m.debitColumn < 0 && m.creditColumn < 0)
+      throw ReadError("no column of the file holds the amounts");
+  }
+
+  void add(const std::vector<std::string> &rec, int line) {
     if (std::all_of(rec.begin(), rec.end(), blank))
-      continue;
-    if (rec.size() != fields) {
-      if (!seenData && m.headerRow < 0)
-        continue; // lines above a table without headings
-      throw ReadError(where(line) + ": " + std::to_string(rec.size()) +
-                      " fields where the table has " + std::to_string(fields));
+      return;
+    if (rec.size() != fields_) {
+      if (!(st_.lines.empty() && m_.headerRow < 0) && !odd_)
+        odd_ = where(line) + ": " + std::to_string(rec.size()) + " fields where the table has " +
+               std::to_string(fields_);
+      return;
     }
-    seenData = true;
+    if (odd_)
+      throw ReadError(*odd_);
     StatementLine l;
-    const std::string &date = cellOf(rec, m.dateColumn);
-    l.date = readDate(date, m.dateForm);
+    const std::string &date = cellOf(rec, m_.dateColumn);
+    l.date = readDate(date, m_.dateForm);
     if (l.date.empty())
-      throw ReadError(where(line) + ": the date \"" + date + "\" does not read as " + form);
+      throw ReadError(where(line) + ": the date \"" + date + "\" does not read as " + form_);
     const auto amountOf = [&](int col) -> std::optional<numbers::Decimal> {
       const std::string &cell = cellOf(rec, col);
       if (blank(cell))
         return std::nullopt;
-      const std::optional<numbers::Decimal> v = readFigure(cell, m.decimalMark);
+      const std::optional<numbers::Decimal> v = readFigure(cell, m_.decimalMark);
       if (!v)
         throw ReadError(where(line) + ": the amount \"" + cell + "\" does not read");
       return v;
     };
-    if (m.amountColumn >= 0) {
-      const auto v = amountOf(m.amountColumn);
+    if (m_.amountColumn >= 0) {
+      const auto v = amountOf(m_.amountColumn);
       if (!v)
         throw ReadError(where(line) + ": the line has no amount");
       l.amount = *v;
     } else {
-      const auto out = amountOf(m.debitColumn), in = amountOf(m.creditColumn);
+      const auto out = amountOf(m_.debitColumn), in = amountOf(m_.creditColumn);
       if (!out && !in)
         throw ReadError(where(line) + ": the line has no amount");
       const auto magnitude = [](const numbers::Decimal &d) { return d.sign() < 0 ? -d : d; };
       l.amount =
           (in ? magnitude(*in) : numbers::Decimal()) - (out ? magnitude(*out) : numbers::Decimal());
     }
-    balances.push_back(m.balanceColumn >= 0 ? amountOf(m.balanceColumn) : std::nullopt);
-    l.description = std::string(text::trimmed(cellOf(rec, m.descriptionColumn)));
-    l.reference = std::string(text::trimmed(cellOf(rec, m.referenceColumn)));
+    if (m_.balanceColumn >= 0) {
+      lastBalance_ = amountOf(m_.balanceColumn);
+      if (st_.lines.empty())
+        firstBalance_ = lastBalance_;
+    }
+    l.description = std::string(text::trimmed(cellOf(rec, m_.descriptionColumn)));
+    l.reference = std::string(text::trimmed(cellOf(rec, m_.referenceColumn)));
     l.sourceLine = line;
-    st.lines.push_back(std::move(l));
+    st_.lines.push_back(std::move(l));
   }
-  if (st.lines.empty())
-    throw ReadError("the statement holds no lines");
-  // Banks list newest first or oldest first: the closing balance is the newest line's.
-  const bool newestFirst = st.lines.front().date > st.lines.back().date;
-  st.closingDate = newestFirst ? st.lines.front().date : st.lines.back().date;
-  if (m.balanceColumn >= 0) {
-    st.closingBalance = newestFirst ? balances.front() : balances.back();
-    if (!st.closingBalance)
-      throw ReadError(where(st.lines[newestFirst ? 0 : st.lines.size() - 1].sourceLine) +
-                      ": the closing line gives no balance");
+
+  Statement finish(std::string fileHash) {
+    if (st_.lines.empty())
+      throw ReadError("the statement holds no lines");
+    st_.format = Format::Csv;
+    st_.fileHash = std::move(fileHash);
+    // Banks list newest first or oldest first: the closing balance is the newest line's.
+    const bool newestFirst = st_.lines.front().date > st_.lines.back().date;
+    st_.closingDate = newestFirst ? st_.lines.front().date : st_.lines.back().date;
+    if (m_.balanceColumn >= 0) {
+      st_.closingBalance = newestFirst ? firstBalance_ : lastBalance_;
+      if (!st_.closingBalance)
+        throw ReadError(where(st_.lines[newestFirst ? 0 : st_.lines.size() - 1].sourceLine) +
+                        ": the closing line gives no balance");
+    }
+    return std::move(st_);
   }
-  return st;
+
+private:
+  const CsvMapping &m_;
+  std::size_t fields_;
+  std::string form_;
+  Statement st_;
+  std::optional<std::string> odd_; ///< a record of another width, an error if lines follow
+  std::optional<numbers::Decimal> firstBalance_, lastBalance_;
+};
+
+} // namespace
+
+Statement applyMapping(const CsvTable &table, const CsvMapping &m) {
+  LineMaker lines(m, expectedFields(table, m));
+  const std::size_t from = m.headerRow >= 0 ? static_cast<std::size_t>(m.headerRow) + 1 : 0;
+  for (std::size_t r = from; r < table.records.size(); ++r)
+    lines.add(table.records[r],
+              r < table.recordLine.size() ? table.recordLine[r] : static_cast<int>(r) + 1);
+  return lines.finish(table.fileHash);
 }
+
+namespace detail {
+
+Statement readCsv(const std::string &bytes, const std::optional<CsvMapping> &given,
+                  const Tick &tick) {
+  std::string_view body(bytes);
+  CsvTable sample = shapeOf(body);
+  {
+    Parser p(sample.separator, sample.latin1, intoTable(sample), Tick());
+    p.run(body, kGuessLines, true);
+  }
+  if (sample.records.empty())
+    throw ReadError("the file holds no table");
+  const CsvMapping m = given ? *given : guessMapping(sample).mapping;
+  const std::size_t fields = expectedFields(sample, m);
+  const char separator = sample.separator;
+  const bool latin1 = sample.latin1;
+  sample = CsvTable();
+  LineMaker lines(m, fields);
+  int record = 0;
+  Parser p(
+      separator, latin1,
+      [&](std::vector<std::string> &&rec, int line) {
+        if (record++ > m.headerRow)
+          lines.add(rec, line);
+      },
+      tick);
+  p.run(body, 0, true);
+  return lines.finish(text::sha256Hex(bytes));
+}
+
+} // namespace detail
 
 namespace {
 

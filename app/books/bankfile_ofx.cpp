@@ -8,6 +8,10 @@
 
 #include <libofx/libofx.h>
 
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -18,8 +22,13 @@ namespace bankfile {
 
 namespace {
 
+/// Transactions handed to libofx at a time.
+constexpr std::size_t kChunkLines = 2000;
+
 struct ScannedLine {
   int line = 0;
+  std::size_t begin = 0, end = 0; ///< the bytes of the aggregate, from '<' to after '>'
+
   std::string amount;
   std::string date;
   bool hasAmount = false;
@@ -32,6 +41,7 @@ struct Scan {
   std::string balanceDate;
   int balanceLine = 0;
   bool hasBalance = false;
+  int lists = 0; ///< BANKTRANLIST aggregates: more than one is more than one statement
 };
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -51,7 +61,7 @@ std::string where(int line) { return "line " + std::to_string(line); }
 
 /// The aggregates that carry the figures, and the element texts inside them. SGML leaves the
 /// end tags of elements out (the text runs to the line's end or the next tag); XML closes them.
-Scan scan(const std::string &bytes, const Tick &tick) {
+Scan scan(const std::string &bytes) {
   Scan out;
   int line = 1;
   std::size_t counted = 0; // bytes whose newlines are in `line`
@@ -71,6 +81,7 @@ Scan scan(const std::string &bytes, const Tick &tick) {
       throw ReadError(where(lineAt(pos)) + ": a tag that is not closed (the file is cut short?)");
     std::string_view tag(bytes.data() + pos + 1, end - pos - 1);
     const int at = lineAt(pos);
+    const std::size_t tagBegin = pos;
     pos = end + 1;
     if (tag.empty() || tag[0] == '?' || tag[0] == '!')
       continue;
@@ -91,12 +102,13 @@ Scan scan(const std::string &bytes, const Tick &tick) {
         inLine = true;
         out.lines.push_back({});
         out.lines.back().line = at;
-        if (tick && out.lines.size() % 2048 == 0 &&
-            !tick(static_cast<std::int64_t>(out.lines.size())))
-          throw Cancelled();
-      } else {
+        out.lines.back().begin = tagBegin;
+      } else if (inLine) {
         inLine = false;
+        out.lines.back().end = pos;
       }
+    } else if (sameName(tag, "BANKTRANLIST")) {
+      out.lists += closing ? 0 : 1;
     } else if (sameName(tag, "LEDGERBAL")) {
       inBalance = !closing;
       if (!closing) {
@@ -153,16 +165,18 @@ struct LibofxRead {
   std::string account, currency;
   double balance = 0;
   bool balanceValid = false;
-  Tick tick;
-  bool cancelled = false;
+  bool twoAccounts = false;
 };
 
 std::string field(const char *s, int valid) { return valid ? text::asUtf8(s) : std::string(); }
 
 int onAccount(const OfxAccountData data, void *user) {
   auto &r = *static_cast<LibofxRead *>(user);
-  if (r.account.empty() && data.account_number_valid)
-    r.account = field(data.account_number, data.account_number_valid);
+  if (data.account_number_valid) {
+    const std::string account = field(data.account_number, data.account_number_valid);
+    r.twoAccounts = r.twoAccounts || (!r.account.empty() && account != r.account);
+    r.account = account;
+  }
   if (r.currency.empty() && data.currency_valid)
     r.currency = field(data.currency, data.currency_valid);
   return 0;
@@ -189,10 +203,6 @@ int onTransaction(const OfxTransactionData data, void *user) {
   l.memo = field(data.memo, data.memo_valid);
   l.checkNumber = field(data.check_number, data.check_number_valid);
   r.lines.push_back(std::move(l));
-  // libofx cannot be stopped from a callback: the rest is read and then dropped.
-  if (r.tick && !r.cancelled && r.lines.size() % 2048 == 0 &&
-      !r.tick(static_cast<std::int64_t>(r.lines.size())))
-    r.cancelled = true;
   return 0;
 }
 
@@ -212,12 +222,9 @@ std::string fileBytes(const std::string &path) {
 Statement readOfx(const std::string &path, const Tick &tick) {
   Statement st;
   st.format = Format::Ofx;
-  Scan found;
-  {
-    const std::string bytes = fileBytes(path);
-    st.fileHash = text::sha256Hex(bytes);
-    found = scan(bytes, tick);
-  }
+  const std::string bytes = fileBytes(path);
+  st.fileHash = text::sha256Hex(bytes);
+  const Scan found = scan(bytes);
   if (found.lines.empty())
     throw ReadError("the statement holds no lines");
 
@@ -253,37 +260,71 @@ Statement readOfx(const std::string &path, const Tick &tick) {
       ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg =
           ofx_ERROR_msg = 0;
   LibofxRead r;
-  r.tick = tick;
-  LibofxContextPtr ctx = libofx_get_new_context();
-  ofx_set_account_cb(ctx, onAccount, &r);
-  ofx_set_statement_cb(ctx, onStatement, &r);
-  ofx_set_transaction_cb(ctx, onTransaction, &r);
-  const int rc = libofx_proc_file(ctx, path.c_str(), OFX);
-  libofx_free_context(ctx);
-  if (r.cancelled)
-    throw Cancelled();
-  if (rc != 0)
-    throw ReadError("the OFX file does not parse (libofx stopped on it)");
-  if (r.lines.size() != found.lines.size())
-    throw ReadError("libofx read " + std::to_string(r.lines.size()) +
-                    " transactions where the file has " + std::to_string(found.lines.size()) +
-                    " STMTTRN");
-
+  // Each part's transactions join the file's figures at once, so that libofx's texts are held
+  // for one part only.
+  std::size_t done = 0;
+  const auto parse = [&](const std::string &file, std::size_t count) {
+    r.lines.clear();
+    LibofxContextPtr ctx = libofx_get_new_context();
+    ofx_set_account_cb(ctx, onAccount, &r);
+    ofx_set_statement_cb(ctx, onStatement, &r);
+    ofx_set_transaction_cb(ctx, onTransaction, &r);
+    const int rc = libofx_proc_file(ctx, file.c_str(), OFX);
+    libofx_free_context(ctx);
+    if (rc != 0)
+      throw ReadError("the OFX file does not parse (libofx stopped on it)");
+    if (r.lines.size() != count)
+      throw ReadError("libofx read " + std::to_string(r.lines.size()) +
+                      " transactions where the file has " + std::to_string(count) + " STMTTRN");
+    for (std::size_t i = 0; i < count; ++i) {
+      StatementLine &out = lines[done + i];
+      const LibofxRead::Line &l = r.lines[i];
+      if (!l.amountValid || !sameFigure(out.amount, l.amount))
+        throw ReadError(where(out.sourceLine) + ": libofx read another amount than \"" +
+                        found.lines[done + i].amount + "\"");
+      out.reference = l.fitid;
+      out.checkNumber = l.checkNumber;
+      out.counterparty = l.name;
+      out.description = l.name;
+      if (!l.memo.empty() && l.memo != l.name)
+        out.description += (out.description.empty() ? "" : " ") + l.memo;
+    }
+    done += count;
+  };
+  if (found.lists != 1 || found.lines.size() <= kChunkLines) {
+    parse(path, lines.size());
+  } else {
+    // libofx's time grows with the square of a statement's transactions (10,000 take about a
+    // second, 20,000 four), so a long statement goes to it in parts: the file's own envelope
+    // around each run of transactions. That also lets Cancel stop between the parts.
+    const std::string_view all(bytes);
+    const std::string_view head = all.substr(0, found.lines.front().begin);
+    const std::string_view tail = all.substr(found.lines.back().end);
+    QTemporaryFile part(QDir::tempPath() + QStringLiteral("/brenvik-ofx-XXXXXX"));
+    if (!part.open())
+      throw ReadError("no temporary file for the OFX reader: " + part.errorString().toStdString());
+    const std::string partPath = part.fileName().toStdString();
+    for (std::size_t from = 0; from < found.lines.size(); from += kChunkLines) {
+      const std::size_t to = std::min(found.lines.size(), from + kChunkLines) - 1;
+      const std::string_view body =
+          all.substr(found.lines[from].begin, found.lines[to].end - found.lines[from].begin);
+      part.resize(0);
+      part.seek(0);
+      for (const std::string_view piece : {head, body, tail})
+        if (part.write(piece.data(), static_cast<qint64>(piece.size())) !=
+            static_cast<qint64>(piece.size()))
+          throw ReadError("the OFX reader's temporary file cannot be written");
+      if (!part.flush())
+        throw ReadError("the OFX reader's temporary file cannot be written");
+      parse(partPath, to - from + 1);
+      if (tick && !tick(static_cast<std::int64_t>(done)))
+        throw Cancelled();
+    }
+  }
+  if (r.twoAccounts)
+    throw ReadError("the file holds statements of more than one account");
   st.account = r.account;
   st.currency = r.currency;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    StatementLine &out = lines[i];
-    const LibofxRead::Line &l = r.lines[i];
-    if (!l.amountValid || !sameFigure(out.amount, l.amount))
-      throw ReadError(where(out.sourceLine) + ": libofx read another amount than \"" +
-                      found.lines[i].amount + "\"");
-    out.reference = l.fitid;
-    out.checkNumber = l.checkNumber;
-    out.counterparty = l.name;
-    out.description = l.name;
-    if (!l.memo.empty() && l.memo != l.name)
-      out.description += (out.description.empty() ? "" : " ") + l.memo;
-  }
   st.lines = std::move(lines);
   if (balance) {
     if (r.balanceValid && !sameFigure(*balance, r.balance))

@@ -45,4 +45,9 @@ namespace bankfile::detail {
 /// left to the caller.
 Statement readCamt(QIODevice &in, const Tick &tick);
 
+/// CSV read straight into a statement through the given mapping, else the one guessed on the
+/// file's first lines, without holding the whole table.
+Statement readCsv(const std::string &bytes, const std::optional<CsvMapping> &mapping,
+                  const Tick &tick);
+
 } // namespace bankfile::detail
