@@ -11,8 +11,11 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <fstream>
+
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,14 @@ std::filesystem::path prepared(std::int64_t n) {
         << q.getColumn(2).getString() << "\";" << amount << "\n";
   }
   return made[n] = dir;
+}
+
+void flushToDisk(const std::filesystem::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
 bankfile::CsvMapping mapping() {
@@ -119,6 +130,9 @@ const bool registered = [] {
           std::filesystem::remove_all(copy);
           std::filesystem::create_directories(copy);
           std::filesystem::copy_file(dir / "brenvik.db", copy / "brenvik.db");
+          // The copy on the disk before the clock runs: the Apply's own fsync
+          // would otherwise write the whole copied file.
+          flushToDisk(copy / "brenvik.db");
           InDir in(copy);
           Reviewed r = readAndMatch(file, kBank);
           reconcile::ApplyInput input;
