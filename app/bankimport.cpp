@@ -304,9 +304,30 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   buttons->addWidget(btn_cancel);
   v->addLayout(buttons);
 
-  form::chainTabs({var_window, var_closing, statementLines, btn_undo, btn_nopost, candidateLines,
-                   outstandingLines, picker->var_search, picker->btn_search, picker->btn_show,
-                   picker->grid, btn_apply, btn_cancel});
+  form::chainTabs({var_window,
+                   var_closing,
+                   var_header_row,
+                   var_date_column,
+                   var_date_form,
+                   var_amount_column,
+                   var_debit_column,
+                   var_credit_column,
+                   var_decimal_mark,
+                   var_description_column,
+                   var_reference_column,
+                   var_balance_column,
+                   btn_reread,
+                   statementLines,
+                   btn_undo,
+                   btn_nopost,
+                   candidateLines,
+                   outstandingLines,
+                   picker->var_search,
+                   picker->btn_search,
+                   picker->btn_show,
+                   picker->grid,
+                   btn_apply,
+                   btn_cancel});
 
   connect(var_window, &QSpinBox::valueChanged, this, &BankImportDialog::rematch);
   connect(statementLines, &RecordGrid::rowChosen, this,
@@ -321,11 +342,9 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   setMappingFields(mapping);
-  for (QComboBox *box :
-       {var_date_column, var_date_form, var_amount_column, var_debit_column, var_credit_column,
-        var_decimal_mark, var_description_column, var_reference_column, var_balance_column})
-    connect(box, &QComboBox::currentIndexChanged, this, &BankImportDialog::remap);
-  connect(var_header_row, &QSpinBox::valueChanged, this, &BankImportDialog::remap);
+  // The columns are read again on request: a change of several fields passes through states
+  // that do not read.
+  connect(btn_reread, &QPushButton::clicked, this, &BankImportDialog::remap);
 
   picker->show();
   rematch();
@@ -385,6 +404,8 @@ void BankImportDialog::buildMappingBox(QGroupBox *box, int initialHeaderRow) {
     grid->addWidget(field, i / 5, (i % 5) * 2 + 1);
     ++i;
   }
+  btn_reread = form::button(QStringLiteral("btn_reread"), QStringLiteral("Read Again"), box);
+  grid->addWidget(btn_reread, 2, 8, 1, 2);
 }
 
 void BankImportDialog::setMappingFields(const bankfile::CsvMapping &m) {

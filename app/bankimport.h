@@ -117,6 +117,7 @@ private:
   RecordGrid *candidateLines = nullptr;
   RecordGrid *outstandingLines = nullptr;
   AccountPicker *picker = nullptr;
+  QPushButton *btn_reread = nullptr;
   QPushButton *btn_undo = nullptr, *btn_nopost = nullptr, *btn_apply = nullptr,
               *btn_cancel = nullptr;
 };

@@ -334,6 +334,55 @@ TEST_F(Import, AnUndoneMatchStaysOutstandingAndAPickedCandidateIsTicked) {
   EXPECT_FALSE(statement.endsWith(QStringLiteral("Unreconciled Balance: 0.0\n")));
 }
 
+TEST_F(Import, ColumnsTheDataLeavesOpenAreAskedChosenInTheReviewAndRemembered) {
+  // Commas, quoted figures with thousands separators, debit and credit columns, and dates that
+  // read both as day first and as month first.
+  const QString path = writeFile(QStringLiteral("us.csv"),
+                                 "Date,Details,Debit,Credit,Balance\n"
+                                 "12/02/2024,SALARY NOVEMBER,\"4,600.00\",,\"32,226.70\"\n"
+                                 "12/04/2024,\"CHEQUE\nPV020\",\"4,380.00\",,\"27,846.70\"\n"
+                                 "12/11/2024,ELECTRICITY,455.60,,\"27,391.10\"\n");
+  BankImportDialog *d = importFile(path);
+  std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].kind, QStringLiteral("info"));
+  EXPECT_TRUE(shown[1].text.contains(QStringLiteral("dates"))) << shown[1].text.toStdString();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(ui::find<QWidget>(d, QStringLiteral("mappingBox"))->isVisibleTo(d));
+  auto *lines = ui::find<RecordGrid>(d, QStringLiteral("statementLines"));
+
+  // Month first: 2, 4 and 11 December; money out in the debit column.
+  ui::choose(d, "var_date_form", QStringLiteral("MM/DD/YYYY"));
+  ui::choose(d, "var_amount_column", QStringLiteral("(none)"));
+  ui::choose(d, "var_debit_column", QStringLiteral("3: Debit"));
+  ui::choose(d, "var_credit_column", QStringLiteral("4: Credit"));
+  ui::choose(d, "var_balance_column", QStringLiteral("5: Balance"));
+  ui::click(d, "btn_reread");
+  EXPECT_EQ(column(lines, 1),
+            (std::vector<QString>{QStringLiteral("2024-12-02"), QStringLiteral("2024-12-04"),
+                                  QStringLiteral("2024-12-11")}));
+  EXPECT_EQ(column(lines, 2),
+            (std::vector<QString>{QStringLiteral("-4600.0"), QStringLiteral("-4380.0"),
+                                  QStringLiteral("-455.6")}));
+  EXPECT_EQ(column(lines, kStateColumn), std::vector<QString>(3, QStringLiteral("Matched")));
+  EXPECT_EQ(ui::text(d, "var_closing"), QStringLiteral("27391.1"));
+  ui::click(d, "btn_apply");
+  boxes.expectOne(dialogs::kSuccessTitle,
+                  QStringLiteral("Statement imported: 3 line(s) ticked, 0 pair(s) posted."));
+  ui::settle();
+  EXPECT_EQ(ui::chosen(w.get(), "var_month"), QStringLiteral("12"));
+
+  // The next import of the account takes the chosen columns without asking.
+  d = importFile(path);
+  expectOpenRequestOnly();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(ui::chosen(d, "var_date_form"), QStringLiteral("MM/DD/YYYY"));
+  EXPECT_EQ(column(ui::find<RecordGrid>(d, QStringLiteral("statementLines")), kStateColumn),
+            std::vector<QString>(3, QStringLiteral("Already imported")));
+  ui::click(d, "btn_cancel");
+  ui::settle();
+}
+
 TEST_F(Import, ALineTickedElsewhereDuringTheReviewStopsTheApply) {
   BankImportDialog *d = importFile(writeFile(QStringLiteral("december.ofx"), kOfx102));
   expectOpenRequestOnly();
