@@ -35,6 +35,29 @@ QString fromUtf8(const std::string &s) {
 
 const QString kNone = QStringLiteral("(none)");
 
+/// How much of a CSV file the column choice is made on.
+constexpr qint64 kPreviewBytes = 256 * 1024;
+
+/// The table of a CSV file's first bytes. When the file goes on, the part is cut after a whole
+/// line; a cut inside a quoted field that spans lines is moved back a line until it reads.
+bankfile::CsvTable previewTable(std::string bytes, bool cut) {
+  if (!cut)
+    return bankfile::readCsv(bytes);
+  for (int tries = 0;; ++tries) {
+    const std::size_t end = bytes.find_last_of('\n');
+    if (end == std::string::npos)
+      return bankfile::readCsv(bytes);
+    bytes.resize(end + 1);
+    try {
+      return bankfile::readCsv(bytes);
+    } catch (const bankfile::ReadError &) {
+      if (tries >= 20)
+        throw;
+    }
+    bytes.pop_back();
+  }
+}
+
 /// The statement's last day: its closing date, else its latest line.
 std::string endDate(const bankfile::Statement &st) {
   if (!st.closingDate.empty())
@@ -113,12 +136,12 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
             statement = bankfile::read(db::utf8(path), std::nullopt, tick);
             return;
           }
-          // Read once into the one buffer the parser reads: a large export costs its size once.
-          std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-          if (file.read(bytes.data(), file.size()) != file.size())
-            throw std::runtime_error(db::utf8(path + QStringLiteral(": ") + file.errorString()));
-          table = bankfile::readCsv(bytes, tick);
-          bytes = std::string();
+          // The columns are chosen on the file's first lines; the statement is then read from
+          // the file line by line, so a long export is never held as a table.
+          const qint64 size = file.size();
+          const QByteArray first = file.read(kPreviewBytes);
+          file.close();
+          table = previewTable(first.toStdString(), size > first.size());
           guess = bankfile::guessMapping(*table);
           mapping = guess.mapping;
           if (remembered)
@@ -126,13 +149,11 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
                     bankfile::mappingFromText(*remembered))
               mapping = *m;
           try {
-            statement = bankfile::applyMapping(*table, mapping);
+            statement = bankfile::read(db::utf8(path), mapping, tick);
           } catch (const bankfile::ReadError &e) {
             mappingFailure = db::errorText(e);
           }
           statement.format = bankfile::Format::Csv;
-          if (statement.fileHash.empty())
-            statement.fileHash = table->fileHash;
         } catch (const Cancelled &) {
           cancelled = true;
         }
@@ -174,8 +195,8 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
                            : guess.dateFormOpen ? QStringLiteral("dates")
                                                 : QStringLiteral("amounts")));
 
-  auto *dialog = new BankImportDialog(window, code, *name, QFileInfo(path).fileName(),
-                                      std::move(statement), std::move(table), mapping);
+  auto *dialog = new BankImportDialog(window, code, *name, path, std::move(statement),
+                                      std::move(table), mapping);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &BankImportDialog::applied, window,
                    [done = std::move(done)](const Applied &a) { done(a); });
@@ -185,11 +206,12 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
 } // namespace bankimport
 
 BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::string acName,
-                                   QString fileName, bankfile::Statement statement,
+                                   const QString &path, bankfile::Statement statement,
                                    std::optional<bankfile::CsvTable> table,
                                    const bankfile::CsvMapping &mapping)
     : QDialog(window->window()), window_(this), acId_(std::move(acId)), acName_(std::move(acName)),
-      fileName_(std::move(fileName)), statement_(std::move(statement)), table_(std::move(table)) {
+      path_(path), fileName_(QFileInfo(path).fileName()), statement_(std::move(statement)),
+      table_(std::move(table)) {
   setObjectName(QStringLiteral("bankImportDialog"));
   setWindowTitle(QStringLiteral("Import Statement"));
   setWindowModality(Qt::WindowModal);
@@ -444,10 +466,21 @@ void BankImportDialog::remap() {
   if (!table_)
     return;
   bankfile::Statement next;
-  if (!op::run(window_, [&] { next = bankfile::applyMapping(*table_, mappingFromFields()); }))
+  bool cancelled = false;
+  if (!op::run(window_,
+               [&] {
+                 const std::unique_ptr<dialogs::Progress> shown =
+                     dialogs::progress(window_, QStringLiteral("Reading the statement"), 0);
+                 try {
+                   next = bankfile::read(db::utf8(path_), mappingFromFields(),
+                                         [&](std::int64_t n) { return shown->step(n); });
+                 } catch (const Cancelled &) {
+                   cancelled = true;
+                 }
+               }) ||
+      cancelled)
     return;
   next.format = bankfile::Format::Csv;
-  next.fileHash = statement_.fileHash;
   statement_ = std::move(next);
   if (statement_.closingBalance)
     var_closing->setText(fromUtf8(statement_.closingBalance->text()));

@@ -65,7 +65,7 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
 class BankImportDialog : public QDialog {
   Q_OBJECT
 public:
-  BankImportDialog(QWidget *window, std::string acId, std::string acName, QString fileName,
+  BankImportDialog(QWidget *window, std::string acId, std::string acName, const QString &path,
                    bankfile::Statement statement, std::optional<bankfile::CsvTable> table,
                    const bankfile::CsvMapping &mapping);
 
@@ -94,9 +94,10 @@ private:
 
   QWidget *window_;
   std::string acId_, acName_;
+  QString path_;
   QString fileName_;
   bankfile::Statement statement_;
-  std::optional<bankfile::CsvTable> table_;
+  std::optional<bankfile::CsvTable> table_; ///< a CSV file's first lines, for its columns
   std::vector<std::string> keys_;
   std::vector<reconcile::BookLine> book_;
   std::vector<reconcile::LineMatch> matches_;
