@@ -513,10 +513,20 @@ TEST_F(Import, WhatIsCheckedBeforeTheFileIsAskedFor) {
   expectOpenRequestOnly();
 }
 
-TEST_F(Import, ALongReadCanBeCancelled) {
+TEST_F(Import, ALongReadCanBeCancelledAndOtherwiseReadsEveryLine) {
   std::string big = "Date;Description;Amount\n";
-  for (int i = 0; i < 200000; ++i)
-    big += "02.12.2024;Card payment " + std::to_string(i) + ";-1,00\n";
+  int lines = 0;
+  const auto add = [&](const std::string &description) {
+    big += "02.12.2024;" + description + ";-1,00\n";
+    ++lines;
+  };
+  // A quoted description whose line break falls just before the end of the part the columns
+  // are chosen on, and whose closing quote falls after it.
+  while (big.size() < 256 * 1024 - 40)
+    add("Card payment " + std::to_string(lines));
+  add("\"Split\n" + std::string(60, 'x') + "\"");
+  while (lines < 200000)
+    add("Card payment " + std::to_string(lines));
   const QString path = writeFile(QStringLiteral("big.csv"), QByteArray::fromStdString(big));
   boxes.cancelProgressAt(1);
   EXPECT_FALSE(importFile(path));
@@ -524,6 +534,14 @@ TEST_F(Import, ALongReadCanBeCancelled) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].kind, QStringLiteral("progress"));
   EXPECT_EQ(shown[1].text, QStringLiteral("Reading the statement"));
+
+  BankImportDialog *d = importFile(path);
+  expectOpenRequestOnly();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(ui::find<RecordGrid>(d, QStringLiteral("statementLines"))->records()->rowCount(),
+            lines);
+  ui::click(d, "btn_cancel");
+  ui::settle();
 }
 
 } // namespace
