@@ -438,6 +438,13 @@ TEST(Csv, GuessesTheMappingAndAppliesIt) {
        false,
        {{"2024-02-01", "-2.5"}, {"2024-02-03", "7.25"}},
        nullptr},
+      {"whole figures only: no decimal mark to ask for",
+       "Date,Text,Amount\n2024-01-05,a,100\n2024-01-06,b,-20\n",
+       mapping(0, 0, DateForm::Iso, 2, -1, -1, DecimalMark::Point, 1, -1, -1),
+       false,
+       false,
+       {{"2024-01-05", "100"}, {"2024-01-06", "-20"}},
+       nullptr},
       {"month first, no headings, marks that decide nothing",
        "12/31/2024,Year end,\"1,234\"\n12/01/2024,Start,-5\n",
        mapping(-1, 0, DateForm::MonthDaySlash, 2, -1, -1, DecimalMark::Point, 1, -1, -1),
@@ -472,6 +479,45 @@ TEST(Csv, GuessesTheMappingAndAppliesIt) {
     Files files;
     const Statement streamed = bankfile::read(files.write("s.csv", c.bytes));
     EXPECT_EQ(statementText(streamed), statementText(st));
+  }
+}
+
+TEST(Csv, FiguresAsBanksWriteThem) {
+  const struct {
+    const char *cell;
+    DecimalMark mark;
+    const char *value; // nullptr: does not read
+  } cases[] = {
+      {"(12.50)", DecimalMark::Point, "-12.5"},
+      {"12,50-", DecimalMark::Comma, "-12.5"},
+      {"EUR 1,234.50", DecimalMark::Point, "1234.5"},
+      {"1.234,50 EUR", DecimalMark::Comma, "1234.5"},
+      {"\xE2\x82\xAC -7,10", DecimalMark::Comma, "-7.1"},
+      {"$5", DecimalMark::Point, "5"},
+      {"1 234.50", DecimalMark::Point, "1234.5"},
+      {"1'234.50", DecimalMark::Point, "1234.5"},
+      {"+0.1", DecimalMark::Point, "0.1"},
+      {"12345678901.23", DecimalMark::Point, "12345678901.23"},
+      {"1,2345.00", DecimalMark::Point, nullptr},
+      {"12.5.0", DecimalMark::Point, nullptr},
+      {"1e3", DecimalMark::Point, nullptr},
+      {"12 USDX", DecimalMark::Point, nullptr},
+      {"--1", DecimalMark::Point, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::string bytes = std::string("Date;Amount\n2024-01-05;\"") + c.cell + "\"\n";
+    CsvMapping m = mapping(0, 0, DateForm::Iso, 1, -1, -1, c.mark, -1, -1, -1);
+    if (c.value) {
+      const Statement st = bankfile::applyMapping(bankfile::readCsv(bytes), m);
+      ASSERT_EQ(st.lines.size(), 1u);
+      EXPECT_EQ(st.lines[0].amount, Decimal::parse(c.value)) << st.lines[0].amount.text();
+    } else {
+      EXPECT_NE(readError([&] {
+                  bankfile::applyMapping(bankfile::readCsv(bytes), m);
+                }).find("line 2: the amount"),
+                std::string::npos);
+    }
   }
 }
 

@@ -114,7 +114,9 @@ std::string mappingText(const CsvMapping &mapping);
 std::optional<CsvMapping> mappingFromText(const std::string &text);
 
 /// Reads any of the three: sniff, then the reader. For CSV, `mapping` is used when given,
-/// else the guess. Throws ReadError.
+/// else the guess on the file's first lines; the records go straight into the statement, so a
+/// long file is never held as a CsvTable. `tick` is called with the lines read so far; when it
+/// returns false the reading stops with Cancelled. Throws ReadError.
 Statement read(const std::string &path, const std::optional<CsvMapping> &mapping = {},
                const Tick &tick = {});
 

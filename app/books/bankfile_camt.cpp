@@ -218,9 +218,11 @@ Statement readCamt(QIODevice &in, const Tick &tick) {
           if (!balance.date.empty() && st.closingDate.empty())
             throw ReadError(what + ": the date \"" + balance.date + "\" does not read");
           if (!balance.currency.empty() && !accountCurrency.empty() &&
-              balance.currency != accountCurrency)
-            throw ReadError(what + ": in " + balance.currency + " on an account in " +
-                            accountCurrency);
+              balance.currency != accountCurrency) {
+            std::string message = what;
+            message.append(": in ").append(balance.currency).append(" on an account in ");
+            throw ReadError(message.append(accountCurrency));
+          }
         }
       } else if (stmtDepth && d > stmtDepth) {
         const QStringView rel = below(stmtDepth);

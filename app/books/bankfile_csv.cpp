@@ -190,11 +190,31 @@ struct Figure {
   std::string body; // digits and marks only
 };
 
+/// A figure without the currency some banks write beside it: a sign (€, $, £) or an ISO code.
+std::string_view withoutCurrency(std::string_view s) {
+  const auto code = [](std::string_view c) {
+    return c.size() == 3 &&
+           std::all_of(c.begin(), c.end(), [](char x) { return x >= 'A' && x <= 'Z'; });
+  };
+  for (const std::string_view mark :
+       {std::string_view("\xE2\x82\xAC"), std::string_view("$"), std::string_view("\xC2\xA3")}) {
+    if (s.substr(0, mark.size()) == mark)
+      return text::trimmed(s.substr(mark.size()));
+    if (s.size() >= mark.size() && s.substr(s.size() - mark.size()) == mark)
+      return text::trimmed(s.substr(0, s.size() - mark.size()));
+  }
+  if (s.size() > 4 && code(s.substr(0, 3)) && s[3] == ' ')
+    return text::trimmed(s.substr(4));
+  if (s.size() > 4 && code(s.substr(s.size() - 3)) && s[s.size() - 4] == ' ')
+    return text::trimmed(s.substr(0, s.size() - 4));
+  return s;
+}
+
 /// The sign and the digits with their marks: a leading sign, a trailing minus or brackets, blanks
 /// (also no-break spaces) and apostrophes between the digits dropped. nullopt when anything
 /// else is left.
 std::optional<Figure> figure(std::string_view raw) {
-  std::string_view s = text::trimmed(raw);
+  std::string_view s = withoutCurrency(text::trimmed(raw));
   Figure f;
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
     f.negative = true;
@@ -431,6 +451,7 @@ CsvGuess guessMapping(const CsvTable &table) {
   };
   std::vector<Column> cols(fields);
   int votes = 0;
+  bool undecided = false; // a figure such as "1,234" that reads either way
   std::size_t rows = 0;
   for (std::size_t r = first; r < rs.size(); ++r) {
     if (rs[r].size() != fields)
@@ -453,7 +474,9 @@ CsvGuess guessMapping(const CsvTable &table) {
         ++col.dates;
       else if (const auto fig = figure(cell)) {
         ++col.figures;
-        votes += markVote(*fig);
+        const int vote = markVote(*fig);
+        votes += vote;
+        undecided = undecided || (vote == 0 && fig->body.find_first_of(".,") != std::string::npos);
       }
     }
   }
@@ -487,7 +510,8 @@ CsvGuess guessMapping(const CsvTable &table) {
       m.dateForm = forms[3] ? DateForm::MonthDaySlash : DateForm::DayMonthSlash;
   }
   m.decimalMark = votes < 0 ? DecimalMark::Comma : DecimalMark::Point;
-  g.decimalMarkOpen = votes == 0;
+  // Whole figures only leave nothing to ask.
+  g.decimalMarkOpen = votes == 0 && undecided;
 
   m.balanceColumn = pick(isFigures, kBalanceWords);
   const auto figureNot = [&](std::size_t c) {
