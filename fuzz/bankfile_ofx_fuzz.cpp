@@ -11,16 +11,25 @@
 
 namespace {
 
-const std::string &scratchFile() {
-  static const std::string path = [] {
+/// The one file each input is written to, removed when the fuzzer exits.
+struct Scratch {
+  Scratch() {
     char name[] = "/tmp/fuzz_ofx_XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
       std::abort();
     close(fd);
-    return std::string(name);
-  }();
-  return path;
+    path = name;
+  }
+  ~Scratch() { unlink(path.c_str()); }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  std::string path;
+};
+
+const std::string &scratchFile() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 } // namespace

@@ -114,6 +114,12 @@ TEST(Ofx, Version1SgmlReadsExactAmountsDatesAndTheBalance) {
   ASSERT_TRUE(st.closingBalance);
   EXPECT_EQ(*st.closingBalance, Decimal::parse("1234567.89"));
   EXPECT_EQ(st.closingDate, "2024-01-31");
+
+  // CHARSET:1252 names come out as UTF-8 ("Café €").
+  std::string cp1252 = bytes;
+  cp1252.replace(cp1252.find("<NAME>Deposit"), 13, "<NAME>Caf\xE9 \x80");
+  EXPECT_EQ(bankfile::read(files.write("c.ofx", cp1252)).lines[1].description,
+            "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 TEST(Ofx, Version2XmlWithADecimalComma) {
@@ -587,6 +593,30 @@ TEST(Read, CsvThroughTheGuessOrAGivenMapping) {
   EXPECT_EQ(given.lines[1].description, "");
   EXPECT_NE(readError([&] { bankfile::read(files.write("none", "")); }).find("empty"),
             std::string::npos);
+  EXPECT_EQ(
+      readError([&] { bankfile::read(files.write("letter.txt", "Dear Sir,\nthank you.\n")); }),
+      "the file is neither OFX, camt.053 nor a CSV table of dates and amounts");
+}
+
+TEST(Read, TheMappingStepSeesTheLinesReadGuessesOn) {
+  // Lines past the first 5,000 that would change the guess (dates that read only as MM/DD)
+  // are not seen by either.
+  std::string csv = "Date,Text,Amount\n";
+  for (int i = 0; i < 6000; ++i)
+    csv += std::string(i < 5500 ? "01/02/2024" : "01/13/2024") + ",line,1.00\n";
+  const bankfile::CsvTable start = bankfile::readCsvStart(csv);
+  EXPECT_EQ(start.records.size(), 5000u);
+  EXPECT_EQ(start.fileHash, sha256(csv));
+  const bankfile::CsvGuess g = bankfile::guessMapping(start);
+  EXPECT_TRUE(g.dateFormOpen);
+  Files files;
+  const std::string path = files.write("s.csv", csv);
+  EXPECT_EQ(readError([&] { bankfile::read(path); }),
+            "line 5502: the date \"01/13/2024\" does not read as DD/MM/YYYY");
+  EXPECT_TRUE(g.mapping.dateForm == DateForm::DayMonthSlash) << bankfile::mappingText(g.mapping);
+  CsvMapping m = g.mapping;
+  m.dateForm = DateForm::MonthDaySlash;
+  EXPECT_EQ(bankfile::read(path, m).lines.size(), 6000u);
 }
 
 TEST(Read, TheTickCancelsEachFormat) {

@@ -75,6 +75,9 @@ struct CsvTable {
 /// the one of ',', ';' and '\t' that splits the most records into the same number of fields.
 /// Throws ReadError (an unterminated quote names its line).
 CsvTable readCsv(const std::string &bytes, const Tick &tick = {});
+/// The first 5,000 lines' records of a CSV file, for the mapping step: read() guesses on the
+/// same lines, so guessMapping of this table is the mapping read() uses when given none.
+CsvTable readCsvStart(const std::string &bytes);
 
 enum class DateForm { Iso, DayDotMonth, DayMonthSlash, MonthDaySlash };
 enum class DecimalMark { Point, Comma };

@@ -666,19 +666,35 @@ Statement applyMapping(const CsvTable &table, const CsvMapping &m) {
   return lines.finish(table.fileHash);
 }
 
+namespace {
+
+CsvTable startOf(std::string_view &body) {
+  CsvTable sample = shapeOf(body);
+  Parser p(sample.separator, sample.latin1, intoTable(sample), Tick());
+  p.run(body, kGuessLines, true);
+  if (sample.records.empty())
+    throw ReadError("the file holds no table");
+  return sample;
+}
+
+} // namespace
+
+CsvTable readCsvStart(const std::string &bytes) {
+  std::string_view body(bytes);
+  CsvTable t = startOf(body);
+  t.fileHash = text::sha256Hex(bytes);
+  return t;
+}
+
 namespace detail {
 
 Statement readCsv(const std::string &bytes, const std::optional<CsvMapping> &given,
                   const Tick &tick) {
   std::string_view body(bytes);
-  CsvTable sample = shapeOf(body);
-  {
-    Parser p(sample.separator, sample.latin1, intoTable(sample), Tick());
-    p.run(body, kGuessLines, true);
-  }
-  if (sample.records.empty())
-    throw ReadError("the file holds no table");
+  CsvTable sample = startOf(body);
   const CsvMapping m = given ? *given : guessMapping(sample).mapping;
+  if (!given && (m.dateColumn < 0 || (m.amountColumn < 0 && m.debitColumn < 0)))
+    throw ReadError("the file is neither OFX, camt.053 nor a CSV table of dates and amounts");
   const std::size_t fields = expectedFields(sample, m);
   const char separator = sample.separator;
   const bool latin1 = sample.latin1;

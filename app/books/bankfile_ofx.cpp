@@ -9,14 +9,12 @@
 #include <libofx/libofx.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace bankfile {
 
@@ -207,14 +205,13 @@ int onTransaction(const OfxTransactionData data, void *user) {
 }
 
 std::string fileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw ReadError("the file " + path + " cannot be opened");
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad())
-    throw ReadError("the file " + path + " cannot be read");
-  return std::move(s).str();
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly))
+    throw ReadError("the file " + path + " cannot be opened: " + f.errorString().toStdString());
+  std::string bytes(static_cast<std::size_t>(f.size()), '\0');
+  if (f.read(bytes.data(), f.size()) != f.size())
+    throw ReadError("the file " + path + " cannot be read: " + f.errorString().toStdString());
+  return bytes;
 }
 
 } // namespace
