@@ -1,5 +1,7 @@
 #include "bankrecon.h"
 
+#include "bankimport.h"
+
 #include "calculator.h"
 #include "db.h"
 #include "dialogs.h"
@@ -237,6 +239,7 @@ bankreconClass::bankreconClass(QWidget *window)
   connect(btn_save, &QPushButton::clicked, this, &bankreconClass::save_file);
   connect(btn_print, &QPushButton::clicked, this, &bankreconClass::print);
   connect(btn_pdf, &QPushButton::clicked, this, &bankreconClass::save_pdf);
+  connect(btn_import, &QPushButton::clicked, this, &bankreconClass::import_statement);
   var_ac_code->setFocus();
   update_date_time();
 }
@@ -287,6 +290,10 @@ QWidget *bankreconClass::buildLeftPanel(QWidget *body) {
   grid->addWidget(btn_search, 1, 2);
   grid->setColumnStretch(1, 1);
   v->addWidget(box);
+
+  btn_import =
+      form::button(QStringLiteral("btn_import"), QStringLiteral("Import Statement"), panel);
+  v->addWidget(btn_import);
 
   calculator = new CalculatorPad(CalculatorPad::Size::Compact, panel);
   v->addWidget(calculator, 0, Qt::AlignHCenter);
@@ -347,8 +354,8 @@ QWidget *bankreconClass::buildRightPanel(QWidget *body) {
 
 void bankreconClass::setTabOrder() {
   form::chainTabs({var_ac_code, btn_search, var_ac_name, var_year, var_month, var_search,
-                   var_bookbal, calculator->display(), chartac_Table, txt_bill_area, btn_save,
-                   btn_print, btn_pdf, frame_->logoutButton()});
+                   var_bookbal, btn_import, calculator->display(), chartac_Table, txt_bill_area,
+                   btn_save, btn_print, btn_pdf, frame_->logoutButton()});
 }
 
 void bankreconClass::show() { fillGrid(nullptr); }
@@ -511,6 +518,16 @@ QString bankreconClass::monthLine() const {
     return {};
   return report::asAtText(
       bankrecon::monthEnd(db::utf8(var_year->text()), db::utf8(var_month->currentText())));
+}
+
+void bankreconClass::import_statement() {
+  bankimport::start(window_, var_ac_code->text(), [this](const bankimport::Applied &a) {
+    var_ac_code->setText(a.acId);
+    var_year->setText(a.year);
+    form::choose(var_month, a.month);
+    var_search->setText(a.balance);
+    search();
+  });
 }
 
 void bankreconClass::update_date_time() { frame_->update_date_time(); }

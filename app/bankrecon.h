@@ -112,6 +112,9 @@ public slots:
   /// status line.
   void print();
   void save_pdf();
+  /// Reads the bank's statement file for the A/c Code, matches it and, after the review,
+  /// applies it; then shows the statement's month.
+  void import_statement();
   void update_date_time();
   void logout();
 
@@ -142,6 +145,7 @@ private:
   RecordGrid *chartac_Table = nullptr;
   QPlainTextEdit *txt_bill_area = nullptr;
   QPushButton *btn_save = nullptr;
+  QPushButton *btn_import = nullptr;
   QLabel *status_label = nullptr;
   QPushButton *btn_print = nullptr;
   QPushButton *btn_pdf = nullptr;

@@ -1,5 +1,6 @@
 // bookinit: creates brenvik.db in the working directory and seeds it, restores it from a backup
-// copy (bookinit --restore COPY), or recomputes and repairs its totals (bookinit --check).
+// copy (bookinit --restore COPY), recomputes and repairs its totals (bookinit --check), or brings
+// an older ledger up to date (bookinit --upgrade).
 #include "backup.h"
 #include "db.h"
 #include "safefile.h"
@@ -82,6 +83,31 @@ int checkLedgerTotals() {
       std::cout << "bookinit: gl_tran has no totals to check\n";
       break;
     }
+  } catch (const std::exception &e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+/// `bookinit --upgrade`, run by the launcher on every start: brings an existing ledger up to
+/// date (indexes, totals, the imported statements' tables) and changes nothing else. Before it
+/// changes anything it keeps a copy of the ledger as it was in backups/; a folder without a
+/// ledger is left alone.
+int upgradeLedger() {
+  try {
+    if (noLedgerYet())
+      return 0;
+    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(3000);
+    if (schema::upToDate(db))
+      return 0;
+    // The copy goes where every copy of the ledger goes, private and pruned like them.
+    const std::string kept = backup::take("upgrade").string();
+    std::cout << "bookinit: bringing " << schema::kFileName << " up to date; the ledger as it was"
+              << " is in " << kept << '\n';
+    db.exec("PRAGMA synchronous = EXTRA");
+    schema::bringUpToDate(db);
   } catch (const std::exception &e) {
     std::cerr << e.what() << '\n';
     return 1;
@@ -214,6 +240,7 @@ int restore(const std::string &from) {
 struct Options {
   std::optional<std::string> restoreFrom;
   bool check = false;
+  bool upgrade = false;
 };
 
 /// The command line, or nullopt after a usage message.
@@ -225,12 +252,14 @@ std::optional<Options> parseOptions(int argc, char **argv) {
       options.restoreFrom = argv[++i];
     } else if (arg == "--check" && !options.check) {
       options.check = true;
+    } else if (arg == "--upgrade" && !options.upgrade) {
+      options.upgrade = true;
     } else {
-      std::cerr
-          << "bookinit: unknown or incomplete option " << arg
-          << "\nusage: bookinit                  create or complete brenvik.db here"
-             "\n       bookinit --restore COPY   put a backup copy in its place"
-             "\n       bookinit --check          recompute the totals, repair them if wrong\n";
+      std::cerr << "bookinit: unknown or incomplete option " << arg
+                << "\nusage: bookinit                  create or complete brenvik.db here"
+                   "\n       bookinit --restore COPY   put a backup copy in its place"
+                   "\n       bookinit --check          recompute the totals, repair them if wrong"
+                   "\n       bookinit --upgrade        bring an older ledger up to date\n";
       return std::nullopt;
     }
   }
@@ -243,14 +272,16 @@ int main(int argc, char **argv) {
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options)
     return 2;
-  if (options->restoreFrom && options->check) {
-    std::cerr << "bookinit: --restore and --check are run one at a time\n";
+  if ((options->restoreFrom ? 1 : 0) + (options->check ? 1 : 0) + (options->upgrade ? 1 : 0) > 1) {
+    std::cerr << "bookinit: --restore, --check and --upgrade are run one at a time\n";
     return 2;
   }
   if (options->restoreFrom)
     return restore(*options->restoreFrom);
   if (options->check)
     return checkLedgerTotals();
+  if (options->upgrade)
+    return upgradeLedger();
   const char *fromEnv = std::getenv("BOOKINIT_PASSWORD");
   const std::string initialPassword = fromEnv ? fromEnv : BRENVIK_INITIAL_PASSWORD;
   if (!schema::isValidInitialPassword(initialPassword)) {

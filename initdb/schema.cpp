@@ -311,6 +311,7 @@ void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded)
   db.exec(sql::createGlTran);
   createGlTranIndexes(db, guarded);
   createUser(db);
+  createBankImports(db);
   guard([&] { seedUser(db, 100, "Admin", "Admin", initialPassword); });
   guard([&] { seedUser(db, 101, "Employee", "Employee", initialPassword); });
 }
@@ -320,13 +321,67 @@ void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded)
 void initialise(SQLite::Database &db, std::string_view initialPassword) {
   // A file made before the indexes or the totals gets them here, since a re-run stops at the
   // chart.
-  if (db.execAndGet(sql::glTranExists).getInt() != 0)
+  if (db.execAndGet(sql::glTranExists).getInt() != 0) {
     createGlTranIndexes(db, true);
+    createBankImports(db);
+  }
   steps(db, initialPassword, true);
 }
 
 void initialiseNew(SQLite::Database &db, std::string_view initialPassword) {
   steps(db, initialPassword, false);
+}
+
+// ---- Imported bank statements ----
+
+namespace {
+
+// The bank's own reference (FITID, AcctSvcrRef) or, for a CSV line, its date, amount,
+// description and place among equal lines; the statement's account and currency, so that the
+// next import of the book account can tell another account or currency; the book line it
+// ticked or the bank line of the pair it posted.
+constexpr const char *createBankImport =
+    "CREATE TABLE IF NOT EXISTS bank_import (id INTEGER PRIMARY KEY AUTOINCREMENT, ac_id TEXT,"
+    " bank_ref TEXT, date TEXT, amount TEXT, description TEXT, counterparty TEXT,"
+    " statement_account TEXT, currency TEXT, file_name TEXT, file_hash TEXT, ticked_id TEXT,"
+    " posted_id TEXT, imported_at TEXT)";
+constexpr const char *createBankImportIndex =
+    "CREATE INDEX IF NOT EXISTS bank_import_ref ON bank_import(ac_id, bank_ref)";
+constexpr const char *createBankCsvMapping =
+    "CREATE TABLE IF NOT EXISTS bank_csv_mapping (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " ac_id TEXT, mapping TEXT, saved_at TEXT)";
+constexpr const char *countBankImportObjects =
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('bank_import', 'bank_import_ref',"
+    " 'bank_csv_mapping')";
+constexpr const char *countGlTranIndexes =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gl_tran' AND name"
+    " IN ('gl_tran_date_amount', 'gl_tran_ac_date_amount', 'gl_tran_ac_uncleared')";
+
+} // namespace
+
+void createBankImports(SQLite::Database &db) {
+  SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+  db.exec(createBankImport);
+  db.exec(createBankImportIndex);
+  db.exec(createBankCsvMapping);
+  tx.commit();
+}
+
+bool upToDate(SQLite::Database &db) {
+  if (db.execAndGet(countBankImportObjects).getInt() != 3)
+    return false;
+  if (db.execAndGet(sql::glTranExists).getInt() == 0)
+    return true;
+  // A gl_tran without the summed columns can have neither the indexes nor the totals.
+  if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0)
+    return true;
+  return db.execAndGet(countGlTranIndexes).getInt() == 3 && totalsUpToDate(db);
+}
+
+void bringUpToDate(SQLite::Database &db) {
+  if (db.execAndGet(sql::glTranExists).getInt() != 0)
+    createGlTranIndexes(db, true);
+  createBankImports(db);
 }
 
 } // namespace schema

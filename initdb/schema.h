@@ -67,4 +67,19 @@ void initialise(SQLite::Database &db, std::string_view initialPassword);
 /// every failure throws, so that a ledger without its store or users is never taken for done.
 void initialiseNew(SQLite::Database &db, std::string_view initialPassword);
 
+// ---- Imported bank statements ----
+
+/// bank_import (one row per statement line that an import ticked a book line for or posted a
+/// pair for, so that a later import of the same line is recognised) and bank_csv_mapping (the
+/// CSV column mapping last used for a book account). Each is made where missing; an existing
+/// one is never altered. Throws SQLite::Exception.
+void createBankImports(SQLite::Database &db);
+
+/// True when the file holds everything this version adds to an existing ledger: the gl_tran
+/// indexes, the totals as this version makes them, and the imported statements' tables.
+bool upToDate(SQLite::Database &db);
+/// Adds what upToDate() finds missing, and nothing else: no row of the books is touched.
+/// Throws SQLite::Exception.
+void bringUpToDate(SQLite::Database &db);
+
 } // namespace schema

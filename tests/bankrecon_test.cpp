@@ -267,15 +267,15 @@ TEST_F(Screen, OpensEmptyWithTheFrameAndTheFirstFieldFocused) {
   // Tab walks the screen in reading order; the entries carry their captions.
   QStringList chain;
   QWidget *w = ui::find<QWidget>(window.get(), QStringLiteral("var_ac_code"));
-  for (int i = 0; i < 14; ++i, w = w->nextInFocusChain()) {
+  for (int i = 0; i < 15; ++i, w = w->nextInFocusChain()) {
     while (!(w->focusPolicy() & Qt::TabFocus))
       w = w->nextInFocusChain();
     chain << w->objectName();
   }
-  EXPECT_EQ(chain,
-            (QStringList{"var_ac_code", "btn_search", "var_ac_name", "var_year", "var_month",
-                         "var_search", "var_bookbal", "var_cal_input", "chartac_Table",
-                         "txt_bill_area", "btn_save", "btn_print", "btn_pdf", "btn_logout"}));
+  EXPECT_EQ(chain, (QStringList{"var_ac_code", "btn_search", "var_ac_name", "var_year", "var_month",
+                                "var_search", "var_bookbal", "btn_import", "var_cal_input",
+                                "chartac_Table", "txt_bill_area", "btn_save", "btn_print",
+                                "btn_pdf", "btn_logout"}));
   EXPECT_EQ(ui::find<QWidget>(window.get(), QStringLiteral("var_search"))->accessibleName(),
             QStringLiteral("Bank Statement Balance"));
 }

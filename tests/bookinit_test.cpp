@@ -39,7 +39,8 @@ struct Outcome {
 /// Starts bookinit in `folder` (default: the working directory), with BOOKINIT_PASSWORD set when
 /// `password` is given and the variables of `extra` added.
 void start(QProcess &p, const char *password = nullptr, const QString &folder = QString(),
-           const QProcessEnvironment &extra = QProcessEnvironment()) {
+           const QProcessEnvironment &extra = QProcessEnvironment(),
+           const QStringList &arguments = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("BOOKINIT_PASSWORD"));
   if (password)
@@ -48,7 +49,7 @@ void start(QProcess &p, const char *password = nullptr, const QString &folder = 
   p.setProcessEnvironment(env);
   if (!folder.isEmpty())
     p.setWorkingDirectory(folder);
-  p.start(binDir() + QStringLiteral("/bookinit"), {});
+  p.start(binDir() + QStringLiteral("/bookinit"), arguments);
 }
 
 Outcome finish(QProcess &p) {
@@ -281,6 +282,56 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   const SqlRows totals = sqlRows("SELECT * FROM gl_totals_day");
   EXPECT_NE(bookinit().exitCode, 0);
   EXPECT_EQ(sqlRows("SELECT * FROM gl_totals_day"), totals);
+}
+
+/// `bookinit --upgrade` in the working directory.
+Outcome upgrade() {
+  QProcess p;
+  start(p, nullptr, QString(), QProcessEnvironment(), {QStringLiteral("--upgrade")});
+  return finish(p);
+}
+
+QStringList filesHere() { return QDir().entryList(QDir::Files, QDir::Name); }
+
+TEST(Bookinit, UpgradeAddsWhatAnOlderLedgerLacksAfterACopyAndNothingElse) {
+  TempWorkdir dir(TempWorkdir::Db::None);
+  // A folder without a ledger is left alone.
+  EXPECT_EQ(upgrade().exitCode, 0);
+  EXPECT_TRUE(filesHere().isEmpty());
+
+  ASSERT_EQ(bookinit().exitCode, 0);
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20241203', '-12.5')");
+  // A ledger made by this version: nothing to do, no copy.
+  EXPECT_EQ(upgrade().exitCode, 0);
+  EXPECT_EQ(filesHere(), QStringList{QStringLiteral("brenvik.db")});
+
+  sqlExec("DROP TABLE bank_import; DROP TABLE bank_csv_mapping; DROP INDEX gl_tran_date_amount");
+  const SqlRows before = everything();
+  const Outcome r = upgrade();
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('bank_import',"
+                     " 'bank_import_ref', 'bank_csv_mapping', 'gl_tran_date_amount')"),
+            "4");
+  // The ledger as it was is kept in backups/, as private as the ledger (it holds the books and
+  // the password hashes).
+  EXPECT_EQ(filesHere(), QStringList{QStringLiteral("brenvik.db")});
+  const QStringList copies =
+      QDir(QStringLiteral("backups")).entryList({QStringLiteral("*-upgrade.db")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  const std::string copyPath = "backups/" + copies[0].toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(copyPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  SQLite::Database copy(copyPath, SQLite::OPEN_READONLY);
+  EXPECT_EQ(
+      copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'bank_import'").getInt(), 0);
+  EXPECT_EQ(copy.execAndGet("SELECT amount FROM gl_tran").getString(), "-12.5");
+
+  // A plain re-run on an older file adds the tables too.
+  sqlExec("DROP TABLE bank_import");
+  EXPECT_NE(bookinit().exitCode, 0);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name = 'bank_import'"), "1");
 }
 
 TEST(Bookinit, TheInitialPasswordIsASettingOfThreeDigits) {

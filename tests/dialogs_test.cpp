@@ -5,8 +5,11 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,45 @@ TEST(RealDialogs, BoxesCarryTheirTitleTextAndOwnerWindowAndNoIsTheDefault) {
 
   answered([&] { yes = real.confirm(field, dialogs::kReallyDelete); }, QMessageBox::Yes);
   EXPECT_TRUE(yes);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RealDialogs, TheOpenFileDialogPicksAnExistingFileAndCancelGivesNothing) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("december.ofx"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  ui::Window w;
+  const dialogs::OpenRequest request{
+      QStringLiteral("Import Statement"),
+      {QStringLiteral("OFX (*.ofx *.qfx)"), QStringLiteral("All Files (*)")}};
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    QString chosen = QStringLiteral("unset");
+    const QString unexpected = ui::answerModal<QFileDialog>(
+        [&] { chosen = dialogs::qtDialogs().openFileName(w.get(), request); },
+        [&](QFileDialog *d) {
+          EXPECT_EQ(d->objectName(), QStringLiteral("openDialog"));
+          EXPECT_EQ(d->windowTitle(), QStringLiteral("Import Statement"));
+          EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+          EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+          EXPECT_EQ(d->nameFilters(), request.filters);
+          EXPECT_EQ(d->parentWidget(), w.get());
+          if (!accept) {
+            d->reject();
+            return;
+          }
+          d->setDirectory(dir.path());
+          d->selectFile(file);
+          static_cast<QDialog *>(d)->accept(); // as the Open button does
+        });
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+    EXPECT_EQ(chosen, accept ? file : QString());
+  }
 }
 
 } // namespace

@@ -80,8 +80,8 @@ bool tablesIntact() {
   const SqlRows tables = sqlRows("SELECT name FROM sqlite_master WHERE type = 'table'"
                                  " AND name <> 'sqlite_sequence' ORDER BY name");
   const SqlRows expected{
-      {"chartac"},         {"gl_totals_date"}, {"gl_totals_day"}, {"gl_totals_month"},
-      {"gl_totals_stale"}, {"gl_tran"},        {"storeinfo"},     {"user"}};
+      {"bank_csv_mapping"}, {"bank_import"},     {"chartac"}, {"gl_totals_date"}, {"gl_totals_day"},
+      {"gl_totals_month"},  {"gl_totals_stale"}, {"gl_tran"}, {"storeinfo"},      {"user"}};
   EXPECT_EQ(tables, expected);
   const std::string check = sqlValue("PRAGMA integrity_check");
   EXPECT_EQ(check, "ok");

@@ -95,6 +95,16 @@ public:
       return {};
     return dialog.selectedFiles().constFirst();
   }
+  QString openFileName(QWidget *parent, const OpenRequest &request) override {
+    QFileDialog dialog(parent ? parent->window() : nullptr, request.title);
+    dialog.setObjectName(QStringLiteral("openDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(request.filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return {};
+    return dialog.selectedFiles().constFirst();
+  }
   std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
                                      std::int64_t total) override {
     return std::make_unique<QtProgress>(parent, label, total);
@@ -126,6 +136,8 @@ std::unique_ptr<Progress> Dialogs::progress(QWidget *, const QString &, std::int
 
 void Dialogs::printPreview(QWidget *, const QString &, const QPageLayout &,
                            const std::function<void(QPrinter &)> &) {}
+
+QString Dialogs::openFileName(QWidget *, const OpenRequest &) { return {}; }
 
 Dialogs &qtDialogs() {
   static QtDialogs real;

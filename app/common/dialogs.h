@@ -61,6 +61,12 @@ struct SaveRequest {
   QStringList filters;   ///< Qt name filters in order, e.g. "Excel (*.xlsx)"
 };
 
+/// What an open-file dialog offers.
+struct OpenRequest {
+  QString title;       ///< window title; empty for the platform's own
+  QStringList filters; ///< Qt name filters in order, e.g. "OFX (*.ofx *.qfx)"
+};
+
 /// The progress of long work on the event loop's one thread: a dialog with a Cancel button that
 /// appears only once the work has lasted about half a second, and keeps the windows painted.
 class Progress {
@@ -82,6 +88,9 @@ public:
   virtual bool confirm(QWidget *parent, const QString &text) = 0;
   /// A modal save dialog; the chosen path, or the empty text when cancelled.
   virtual QString saveFileName(QWidget *parent, const SaveRequest &request) = 0;
+  /// A modal dialog that picks an existing file; its path, or the empty text when cancelled.
+  /// This default cancels.
+  virtual QString openFileName(QWidget *parent, const OpenRequest &request);
   /// The progress of work for `parent`'s window, with `label` as its text, in `total` steps (0
   /// when not known). It blocks every window while shown and closes when destroyed. This default
   /// shows nothing and never cancels.
@@ -126,6 +135,9 @@ inline bool confirm(QWidget *parent, const QString &text) {
 }
 inline QString saveFileName(QWidget *parent, const SaveRequest &request) {
   return current().saveFileName(parent, request);
+}
+inline QString openFileName(QWidget *parent, const OpenRequest &request) {
+  return current().openFileName(parent, request);
 }
 inline std::unique_ptr<Progress> progress(QWidget *parent, const QString &label,
                                           std::int64_t total) {

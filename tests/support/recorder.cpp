@@ -36,6 +36,8 @@ DialogRecorder::~DialogRecorder() {
     ADD_FAILURE() << confirms_.size() << " scripted confirmation(s) never asked";
   if (!saves_.empty())
     ADD_FAILURE() << saves_.size() << " scripted save dialog(s) never shown";
+  if (!opens_.empty())
+    ADD_FAILURE() << opens_.size() << " scripted open-file dialog(s) never shown";
   if (!cancels_.empty())
     ADD_FAILURE() << cancels_.size() << " scripted progress cancel(s) never reached";
 }
@@ -95,6 +97,22 @@ QString DialogRecorder::saveFileName(QWidget *parent, const dialogs::SaveRequest
   }
   QString path = saves_.front();
   saves_.pop_front();
+  return path;
+}
+
+QString DialogRecorder::openFileName(QWidget *parent, const dialogs::OpenRequest &request) {
+  boxes_.push_back({QStringLiteral("open"),
+                    windowOf(parent),
+                    request.title,
+                    request.filters.join(QStringLiteral(";;")),
+                    {},
+                    busy()});
+  if (opens_.empty()) {
+    ADD_FAILURE() << "unscripted open-file dialog: " << request.title.toStdString();
+    return {};
+  }
+  QString path = opens_.front();
+  opens_.pop_front();
   return path;
 }
 

@@ -12,10 +12,10 @@
 
 /// One box the program showed.
 struct Box {
-  QString kind; ///< "error", "info", "confirm", "save", "progress" or "print"
+  QString kind; ///< "error", "info", "confirm", "save", "open", "progress" or "print"
   QPointer<QWidget> window;
   QString title;
-  QString text;
+  QString text;              ///< for kind "open", the filters joined by ";;"
   dialogs::SaveRequest save; ///< for kind "save"
   bool busy = false;         ///< the busy cursor was on when it came up
 };
@@ -37,6 +37,8 @@ public:
   }
   /// The path the next save dialog returns; the empty text cancels it.
   void answerSave(const QString &path) { saves_.push_back(path); }
+  /// The path the next open-file dialog returns; the empty text cancels it.
+  void answerOpen(const QString &path) { opens_.push_back(path); }
   /// The next progress dialog is cancelled once its work reports `done` steps or more; it is
   /// logged as a box of kind "progress" with its text. Progress that nothing scripted goes on
   /// to the end and is not logged: a short test's work would not have shown it.
@@ -57,6 +59,7 @@ public:
   void info(QWidget *parent, const QString &title, const QString &text) override;
   bool confirm(QWidget *parent, const QString &text) override;
   QString saveFileName(QWidget *parent, const dialogs::SaveRequest &request) override;
+  QString openFileName(QWidget *parent, const dialogs::OpenRequest &request) override;
   std::unique_ptr<dialogs::Progress> progress(QWidget *parent, const QString &label,
                                               std::int64_t total) override;
   void printPreview(QWidget *parent, const QString &title, const QPageLayout &layout,
@@ -68,6 +71,7 @@ private:
   std::deque<bool> confirms_;
   std::vector<std::pair<QString, bool>> standing_;
   std::deque<QString> saves_;
+  std::deque<QString> opens_;
   std::deque<std::int64_t> cancels_;
   std::deque<QPrinter *> printers_;
 };
