@@ -191,8 +191,14 @@ void removeClass::show() {
 void removeClass::remove() {
   if (!dialogs::confirm(window_, QStringLiteral("Are you sure to remove?")))
     return;
-  // The removal cannot be undone; the copy is the way back.
-  backup::takeOrWarn(window_, "removal");
+  // The removal cannot be undone; the copy is the way back. Cancel while it is made removes
+  // nothing.
+  const backup::Outcome copy = backup::takeShown(window_, "removal");
+  if (copy.cancelled)
+    return;
+  if (copy.failure)
+    dialogs::error(window_, backup::kFailedText + *copy.failure +
+                                QStringLiteral(". The work goes on without it."));
   if (op::run(window_, [this] { removeListedLines(listedUpTo_); }))
     show();
 }
