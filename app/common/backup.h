@@ -56,9 +56,15 @@ public:
 
   /// Copies up to `pages` more pages of the ledger (every page left for -1). A step while another
   /// program holds the ledger copies nothing, and one held longer than db::kBusyTimeoutMs fails.
-  /// Returns true once the copy is whole and named, and the copies pruned. Throws as the
-  /// constructor does; the temporary goes then. Not to be called again after true or a throw.
+  /// Once every page is copied, the copy is flushed to the disk, named and the copies pruned on
+  /// a thread of its own (so the working directory must not change meanwhile), and the steps
+  /// return false until that is done. Returns true once the copy is whole and named, and the
+  /// copies pruned. Throws as the constructor does; the temporary goes then. Not to be called
+  /// again after true or a throw. A copy destroyed while it is being named waits for that.
   bool step(int pages);
+  /// Blocks until the next step() can do more: the naming of a whole copy, or a moment for a
+  /// writer that holds the ledger.
+  void awaitFinishing();
   /// Pages copied so far and pages in all, for a progress display.
   std::int64_t pagesDone() const;
   std::int64_t pagesTotal() const;

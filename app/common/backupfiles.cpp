@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -281,8 +282,12 @@ struct Copy::State {
   std::int64_t total = 0;
   /// Since when every step found the ledger held by a writer.
   std::optional<std::chrono::steady_clock::time_point> busySince;
+  /// The flush to the disk, the naming and the pruning of a copy whose pages are all copied.
+  std::future<void> finishing;
 
   ~State() {
+    if (finishing.valid())
+      finishing.wait(); // a copy being named is whole: it is kept
     if (backup)
       sqlite3_backup_finish(backup);
   }
@@ -312,6 +317,8 @@ Copy::Copy(std::string_view reason, const fs::path &alsoKeep) : s_(std::make_uni
   // A writer's lock is waited for between the steps, never inside one.
   sqlite3_busy_timeout(s.source->getHandle(), 0);
   s.copy.emplace(s.part->path(), SQLite::OPEN_READWRITE);
+  // Nothing in the temporary is worth a journal, and it goes to the disk once, before its name.
+  s.copy->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
   s.backup = sqlite3_backup_init(s.copy->getHandle(), "main", s.source->getHandle(), "main");
   if (!s.backup)
     throw SQLite::Exception(s.copy->getHandle(), sqlite3_errcode(s.copy->getHandle()));
@@ -330,6 +337,12 @@ Copy::~Copy() = default;
 
 bool Copy::step(int pages) {
   State &s = *s_;
+  if (s.finishing.valid()) {
+    if (s.finishing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return false;
+    s.finishing.get(); // rethrows the failure of the flush or the naming
+    return true;
+  }
   int rc = SQLITE_OK;
   std::optional<std::uint32_t> counter;
   try {
@@ -364,11 +377,21 @@ bool Copy::step(int pages) {
     throw SQLite::Exception(sqlite3_errstr(rc), rc);
   s.copy.reset();
   s.source.reset();
-  if (counter)
-    markCounter(s.part->path(), *counter);
-  s.part->commit(safefile::Replace::EmptyFile);
-  prune(s.target, s.alsoKeep);
-  return true;
+  // Flushing a large copy to the disk takes a while that the windows need not wait for.
+  s.finishing = std::async(std::launch::async, [&s, counter] {
+    if (counter)
+      markCounter(s.part->path(), *counter);
+    s.part->commit(safefile::Replace::EmptyFile);
+    prune(s.target, s.alsoKeep);
+  });
+  return false;
+}
+
+void Copy::awaitFinishing() {
+  if (s_->finishing.valid())
+    s_->finishing.wait();
+  else
+    sqlite3_sleep(50);
 }
 
 std::int64_t Copy::pagesDone() const { return s_->done; }
@@ -377,9 +400,8 @@ const fs::path &Copy::path() const { return s_->target; }
 
 fs::path take(std::string_view reason, const fs::path &alsoKeep) {
   Copy copy(reason, alsoKeep);
-  // Only a writer holding the ledger stops a step short of the end.
   while (!copy.step(-1))
-    sqlite3_sleep(50);
+    copy.awaitFinishing();
   return copy.path();
 }
 
