@@ -335,7 +335,9 @@ TEST_F(Login, TheFirstLoginOfADayOnAChangedLedgerKeepsACopyAfterTheScreenOpened)
   };
   fill("101", "123");
   ui::click(root.get(), QStringLiteral("btn_login"));
-  EXPECT_EQ(screens(), QStringList{kJournal}) << "the screen does not wait for the copy";
+  EXPECT_TRUE(backup::dailyRunning()) << "the screen does not wait for the copy";
+  EXPECT_TRUE(copyNames().empty());
+  EXPECT_EQ(screens(), QStringList{kJournal});
   ASSERT_TRUE(QTest::qWaitFor([] { return !backup::dailyRunning(); }));
   boxes.expectNone();
   EXPECT_EQ(copyNames(), (std::vector<std::string>{"brenvik-2026-03-02-083000-daily.db"}));

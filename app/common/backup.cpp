@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace backup {
 
@@ -95,11 +96,14 @@ Outcome takeShown(QWidget *parent, std::string_view reason) {
     Copy copy(reason);
     const std::unique_ptr<dialogs::Progress> shown =
         dialogs::progress(parent, kCopyingText, copy.pagesTotal());
-    while (!copy.step(kPagesPerStep))
+    while (!copy.step(kPagesPerStep)) {
       if (!shown->step(copy.pagesDone())) {
         out.cancelled = true;
         return;
       }
+      if (copy.naming()) // the flush to the disk: nothing to do but keep the dialog painted
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
+    }
   });
   return out;
 }

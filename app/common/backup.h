@@ -65,6 +65,8 @@ public:
   /// Blocks until the next step() can do more: the naming of a whole copy, or a moment for a
   /// writer that holds the ledger.
   void awaitFinishing();
+  /// True once every page is copied and the copy is being flushed and named.
+  bool naming() const;
   /// Pages copied so far and pages in all, for a progress display.
   std::int64_t pagesDone() const;
   std::int64_t pagesTotal() const;
@@ -107,7 +109,8 @@ struct Outcome {
 inline const QString kCopyingText = QStringLiteral("Making a backup copy of the ledger");
 
 /// take(reason) under the busy cursor, its progress shown for `parent`'s window once it lasts
-/// (dialogs::progress), with a Cancel that drops the copy. Never throws.
+/// (dialogs::progress), with a Cancel that drops the copy (one already being flushed and named
+/// is whole, and kept). Never throws.
 Outcome takeShown(QWidget *parent, std::string_view reason);
 
 /// The first copy of the day, made in steps on the event loop so that the login goes on at once:

@@ -394,6 +394,8 @@ void Copy::awaitFinishing() {
     sqlite3_sleep(50);
 }
 
+bool Copy::naming() const { return s_->finishing.valid(); }
+
 std::int64_t Copy::pagesDone() const { return s_->done; }
 std::int64_t Copy::pagesTotal() const { return s_->total; }
 const fs::path &Copy::path() const { return s_->target; }
