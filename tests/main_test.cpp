@@ -369,6 +369,24 @@ TEST_F(Login, ACopyNotYetWholeGoesWithTheWindow) {
   EXPECT_TRUE(QDir(QStringLiteral("backups")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A copy that fails on the event loop, its folder gone before it could be named, says so in the
+// one box and is not tried again that day.
+TEST_F(Login, ADailyCopyFailingAfterTheLoginSaysSoOnce) {
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 5, 5), QTime(9, 0, 0)); });
+  backup::dailyOrWarn(root.get());
+  ASSERT_TRUE(backup::dailyRunning());
+  std::filesystem::remove_all("backups");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !backup::dailyRunning(); }));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].window, root.get());
+  EXPECT_TRUE(shown[0].text.startsWith(backup::kFailedText)) << shown[0].text.toStdString();
+  EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral(". The work goes on without it.")));
+  EXPECT_FALSE(std::filesystem::exists("backups"));
+  backup::dailyOrWarn(root.get());
+  EXPECT_FALSE(backup::dailyRunning());
+}
+
 TEST_F(Login, AFailedDailyCopySaysSoOnceAndTheLoginGoesOn) {
   clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 5, 4), QTime(9, 0, 0)); });
   QFile blocker(QStringLiteral("backups")); // a file where the folder should be
