@@ -234,11 +234,13 @@ void removeClass::remove() {
   if (!dialogs::confirm(window_, QStringLiteral("Are you sure to remove?")))
     return;
   // The removal cannot be undone; the copy is the way back, and going on without it is the
-  // user's choice.
-  if (const std::optional<QString> failure = op::attempt([] { backup::take("removal"); });
-      failure && !dialogs::confirm(window_, backup::kFailedText + *failure +
-                                                QStringLiteral(". Remove every line without a "
-                                                               "copy?")))
+  // user's choice. Cancel while it is made removes nothing.
+  const backup::Outcome copy = backup::takeShown(window_, "removal");
+  if (copy.cancelled)
+    return;
+  if (copy.failure && !dialogs::confirm(window_, backup::kFailedText + *copy.failure +
+                                                     QStringLiteral(". Remove every line without a "
+                                                                    "copy?")))
     return;
   std::int64_t kept = 0;
   if (!op::run(window_, [&] { kept = removeListedLines(listedUpTo_); }))

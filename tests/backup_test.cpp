@@ -4,6 +4,10 @@
 #include "clock.h"
 #include "workdir.h"
 
+#include <SQLiteCpp/Database.h>
+
+#include <sqlite3.h>
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -148,6 +153,96 @@ TEST(Backup, ALinkedFolderGetsTheCopyAndKeepsItsMode) {
   fs::create_symlink("no such folder", "backups");
   EXPECT_THROW(backup::take("daily"), std::runtime_error);
   EXPECT_FALSE(fs::exists("no such folder"));
+}
+
+} // namespace
+
+namespace {
+
+// A copy is known for the ledger it holds: a change to the ledger after it, and a copy that does
+// not carry the ledger's counter (one made by any other means), are not.
+TEST(Backup, TheNewestCopyTellsWhetherTheLedgerChangedSince) {
+  TempWorkdir dir;
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 4, 1), QTime(9, 0, 0)); });
+  EXPECT_FALSE(backup::unchangedSinceNewest()) << "no copy yet";
+  const fs::path made = backup::take("daily");
+  EXPECT_TRUE(backup::unchangedSinceNewest());
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM chartac"), "24");
+
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260401', '3')");
+  EXPECT_FALSE(backup::unchangedSinceNewest());
+  backup::take("daily");
+  EXPECT_TRUE(backup::unchangedSinceNewest());
+
+  // The same moment of the books copied by SQLite alone is a newer copy that carries no mark.
+  {
+    SQLite::Database ledger("brenvik.db", SQLite::OPEN_READONLY);
+    SQLite::Database other("backups/brenvik-2026-04-01-090001-other.db",
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    sqlite3_backup *b = sqlite3_backup_init(other.getHandle(), "main", ledger.getHandle(), "main");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+    sqlite3_backup_finish(b);
+  }
+  fs::last_write_time("backups/brenvik-2026-04-01-090001-other.db",
+                      fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_FALSE(backup::unchangedSinceNewest());
+
+  // The marked copy is still a sound database that holds the ledger.
+  TempWorkdir restored(TempWorkdir::Db::None);
+  fs::copy_file(fs::path(dir.path().toStdString()) / made, "brenvik.db");
+  EXPECT_EQ(sqlValue("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM chartac"), "24");
+}
+
+// Copied a page at a time, with another program's posting between two steps: the copy starts
+// again and holds the posting, and it is known as the ledger's latest state.
+TEST(Backup, AChangeBetweenStepsIsInTheCopy) {
+  TempWorkdir dir;
+  sqlExec("CREATE TABLE pad (x); INSERT INTO pad VALUES (zeroblob(200000))");
+  std::optional<fs::path> path;
+  {
+    backup::Copy copy("daily");
+    ASSERT_FALSE(copy.step(1));
+    ASSERT_FALSE(copy.step(1));
+    EXPECT_GT(copy.pagesTotal(), 50);
+    EXPECT_EQ(copy.pagesDone(), 2);
+    sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260401', '41.25')");
+    int steps = 0;
+    while (!copy.step(1))
+      ++steps;
+    EXPECT_GT(steps, 50);
+    EXPECT_EQ(copy.pagesDone(), copy.pagesTotal());
+    path = copy.path();
+  }
+  EXPECT_TRUE(backup::unchangedSinceNewest());
+  TempWorkdir restored(TempWorkdir::Db::None);
+  fs::copy_file(fs::path(dir.path().toStdString()) / *path, "brenvik.db");
+  EXPECT_EQ(sqlValue("SELECT amount FROM gl_tran WHERE date = '20260401'"), "41.25");
+}
+
+// A copy dropped part-way leaves nothing; the copies stay within three times the ledger's size,
+// the oldest going first.
+TEST(Backup, ADroppedCopyLeavesNothingAndTheCopiesKeepToTheSizeBudget) {
+  TempWorkdir dir;
+  {
+    backup::Copy copy("removal");
+    EXPECT_FALSE(copy.step(1));
+  }
+  EXPECT_TRUE(fs::is_empty("backups"));
+
+  // Large enough for three times its size to pass the floor of the budget.
+  sqlExec("CREATE TABLE pad (x); INSERT INTO pad VALUES (zeroblob(12000000))");
+  ASSERT_GT(3 * fs::file_size("brenvik.db"), backup::kBudgetFloor);
+  QDateTime now(QDate(2026, 5, 1), QTime(9, 0, 0));
+  clock_::ScopedNow clock([&now] { return now; });
+  for (int day = 1; day <= 5; ++day) {
+    now = QDateTime(QDate(2026, 5, day), QTime(9, 0, 0));
+    backup::take("daily");
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"brenvik-2026-05-03-090000-daily.db",
+                                               "brenvik-2026-05-04-090000-daily.db",
+                                               "brenvik-2026-05-05-090000-daily.db"}));
 }
 
 } // namespace

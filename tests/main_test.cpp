@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -322,23 +323,68 @@ std::vector<std::string> copyNames() {
 
 } // namespace
 
-TEST_F(Login, TheFirstLoginOfEachDayKeepsACopyOfTheLedger) {
+// The copy is made after the screen opened, on the event loop; a day on which the ledger has not
+// changed since the newest copy adds none.
+TEST_F(Login, TheFirstLoginOfADayOnAChangedLedgerKeepsACopyAfterTheScreenOpened) {
   QDateTime now(QDate(2026, 3, 2), QTime(8, 30, 0));
   clock_::ScopedNow clock([&now] { return now; });
+  const auto loginAndWait = [&](const char *id, const QString &button) {
+    fill(id, "123");
+    ui::click(root.get(), button);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !backup::dailyRunning(); }));
+  };
   fill("101", "123");
   ui::click(root.get(), QStringLiteral("btn_login"));
+  EXPECT_TRUE(backup::dailyRunning()) << "the screen does not wait for the copy";
+  EXPECT_TRUE(copyNames().empty());
+  EXPECT_EQ(screens(), QStringList{kJournal});
+  ASSERT_TRUE(QTest::qWaitFor([] { return !backup::dailyRunning(); }));
   boxes.expectNone();
   EXPECT_EQ(copyNames(), (std::vector<std::string>{"brenvik-2026-03-02-083000-daily.db"}));
   now = now.addSecs(3600);
-  fill("100", "123");
-  ui::click(root.get(), QStringLiteral("btn_admin"));
+  loginAndWait("100", QStringLiteral("btn_admin"));
   EXPECT_EQ(copyNames().size(), 1u) << "one copy a day";
+
   now = now.addDays(1);
-  fill("101", "123");
-  ui::click(root.get(), QStringLiteral("btn_login"));
+  loginAndWait("101", QStringLiteral("btn_login"));
+  EXPECT_EQ(copyNames().size(), 1u) << "the ledger is as the newest copy holds it";
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260303', '7.5')");
+  now = now.addSecs(60);
+  loginAndWait("101", QStringLiteral("btn_login"));
   EXPECT_EQ(copyNames(), (std::vector<std::string>{"brenvik-2026-03-02-083000-daily.db",
-                                                   "brenvik-2026-03-03-093000-daily.db"}));
-  EXPECT_EQ(screens(), (QStringList{kJournal, kDashboard, kJournal}));
+                                                   "brenvik-2026-03-03-093100-daily.db"}));
+  EXPECT_EQ(screens(), (QStringList{kJournal, kDashboard, kJournal, kJournal}));
+  boxes.expectNone();
+}
+
+// Quitting while the copy is made leaves neither a copy nor its temporary, and no timer.
+TEST_F(Login, ACopyNotYetWholeGoesWithTheWindow) {
+  sqlExec("CREATE TABLE pad (x); INSERT INTO pad VALUES (zeroblob(8000000))");
+  backup::dailyOrWarn(root.get());
+  ASSERT_TRUE(backup::dailyRunning());
+  EXPECT_EQ(QDir(QStringLiteral("backups")).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "the temporary";
+  delete root.get();
+  EXPECT_FALSE(backup::dailyRunning());
+  EXPECT_TRUE(QDir(QStringLiteral("backups")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A copy that fails on the event loop, its folder gone before it could be named, says so in the
+// one box and is not tried again that day.
+TEST_F(Login, ADailyCopyFailingAfterTheLoginSaysSoOnce) {
+  clock_::ScopedNow clock([] { return QDateTime(QDate(2026, 5, 5), QTime(9, 0, 0)); });
+  backup::dailyOrWarn(root.get());
+  ASSERT_TRUE(backup::dailyRunning());
+  std::filesystem::remove_all("backups");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !backup::dailyRunning(); }));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].window, root.get());
+  EXPECT_TRUE(shown[0].text.startsWith(backup::kFailedText)) << shown[0].text.toStdString();
+  EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral(". The work goes on without it.")));
+  EXPECT_FALSE(std::filesystem::exists("backups"));
+  backup::dailyOrWarn(root.get());
+  EXPECT_FALSE(backup::dailyRunning());
 }
 
 TEST_F(Login, AFailedDailyCopySaysSoOnceAndTheLoginGoesOn) {

@@ -269,6 +269,24 @@ TEST_F(RemoveScreen, ARemovalFirstKeepsACopyThatHoldsEveryLineRemoved) {
       300);
 }
 
+// The copy before a removal shows its progress; Cancel there keeps every line and leaves no copy.
+TEST_F(RemoveScreen, CancelWhileTheCopyIsMadeRemovesNothing) {
+  postLines(20);
+  sqlExec("CREATE TABLE pad (x); INSERT INTO pad VALUES (zeroblob(8000000))");
+  open();
+  boxes.answerConfirm(true);
+  boxes.cancelProgressAt(1);
+  ui::click(w(), QStringLiteral("btn_remove"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].kind, "progress");
+  EXPECT_EQ(shown[1].text, backup::kCopyingText);
+  EXPECT_EQ(shown[1].window, w());
+  EXPECT_EQ(lineCount(), "20");
+  EXPECT_TRUE(QDir(QStringLiteral("backups")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // Without its copy a removal is the user's choice, asked with the cause; No keeps every line.
 TEST_F(RemoveScreen, ACopyThatCannotBeMadeAsksBeforeTheRemovalGoesOn) {
   for (const bool goOn : {false, true}) {
