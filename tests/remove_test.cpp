@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -383,12 +384,15 @@ TEST_F(RemoveScreen, ACancelAfterARemovalShowsNoLineThatIsGone) {
   ASSERT_EQ(grid()->records()->rowCount(), 5000);
   sqlExec("INSERT INTO gl_tran (ac_id, date, amount) SELECT ac_id, date, amount FROM gl_tran");
   boxes.answerConfirm(true);
+  // The copy before the removal goes to its end; the list read after it is cancelled.
+  boxes.cancelProgressAt(std::numeric_limits<std::int64_t>::max());
   boxes.cancelProgressAt(TickingSink::kEvery);
   ui::click(w(), QStringLiteral("btn_remove"));
   const std::vector<Box> shown = boxes.take();
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[1].kind, QStringLiteral("progress"));
-  EXPECT_EQ(shown[2].text, QStringLiteral("5000 lines posted since the list was read were kept."));
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[1].text, backup::kCopyingText);
+  EXPECT_EQ(shown[2].kind, QStringLiteral("progress"));
+  EXPECT_EQ(shown[3].text, QStringLiteral("5000 lines posted since the list was read were kept."));
   EXPECT_EQ(lineCount(), "5000");
   EXPECT_EQ(grid()->records()->rowCount(), 0);
   EXPECT_TRUE(ui::find<QLabel>(w(), QStringLiteral("lbl_unread"))->isVisible());
