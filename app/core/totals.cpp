@@ -59,17 +59,21 @@ constexpr const char *centsOfAmount =
 // The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
 // pass every change on to the month and date rows (day rows are never deleted). Every program that
 // opens the file parses them, and a program that deletes or changes many lines at once runs them
-// for each, so they are kept short. A line's cents (@CENTS, centsOfAmount) are worked out once, in
-// a one-row subquery that the database runs as a co-routine; its row goes to the day row as an
-// upsert whose update reads the proposed row (excluded), so the four pattern tests run once per
-// line, not once for the cents and again for the odd count. A deleted line is an upsert of minus
-// one line, which always finds its row.
-constexpr const char *toDay =
-    "INSERT INTO gl_totals_day SELECT @ROW.date IS NOT NULL, coalesce(substr(@ROW.date, 1, 6), ''),"
-    " coalesce(@ROW.date, ''), @ROW.ac_id IS NOT NULL, coalesce(@ROW.ac_id, ''), @SIGN1,"
-    " @SIGNcoalesce(c, 0), @SIGN(c IS NULL) FROM (SELECT @CENTS AS c) WHERE true"
-    " ON CONFLICT DO UPDATE SET lines = lines + excluded.lines, cents = cents + excluded.cents,"
-    " odd = odd + excluded.odd;";
+// for each, so they are kept short. The pattern tests of a line's amount are the dearest part, so
+// its cents (@CENTS, centsOfAmount) are worked out once, in a one-row subquery that the database
+// runs as a co-routine, and used twice from there: for the cents and for the odd count. A new
+// line goes to its day row as an upsert whose update reads the proposed row (excluded); a line
+// taken away updates the row it was counted in, both sums from one row-valued subquery.
+constexpr const char *addToDay =
+    "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
+    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1, coalesce(c, 0),"
+    " c IS NULL FROM (SELECT @CENTS AS c) WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
+    " cents = cents + excluded.cents, odd = odd + excluded.odd;";
+constexpr const char *takeFromDay =
+    "UPDATE gl_totals_day SET lines = lines - 1, (cents, odd) = (SELECT cents - coalesce(c, 0),"
+    " odd - (c IS NULL) FROM (SELECT @CENTS AS c)) WHERE dated = (old.date IS NOT NULL)"
+    " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
+    " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
 constexpr const char *totalsInsertTrigger =
     "CREATE TRIGGER gl_tran_totals_insert AFTER INSERT ON gl_tran BEGIN @ADD END";
 constexpr const char *totalsDeleteTrigger =
@@ -197,16 +201,12 @@ std::string replaced(std::string text, std::string_view token, std::string_view 
   return text;
 }
 
-/// The statement that adds line `row` (new or old) to its day row, or takes it away.
-std::string toDay(std::string_view row, bool add) {
-  std::string s = replaced(sql::toDay, "@CENTS", centsOf(std::string(row) + ".amount"));
-  s = replaced(std::move(s), "@SIGN", add ? "" : "-");
-  return replaced(std::move(s), "@ROW", row);
-}
-
 /// A trigger on gl_tran with its statements written out.
 std::string lineTrigger(const char *pattern) {
-  return replaced(replaced(pattern, "@ADD", toDay("new", true)), "@TAKE", toDay("old", false));
+  std::string s =
+      replaced(pattern, "@ADD", replaced(sql::addToDay, "@CENTS", centsOf("new.amount")));
+  return replaced(std::move(s), "@TAKE",
+                  replaced(sql::takeFromDay, "@CENTS", centsOf("old.amount")));
 }
 
 /// The definitions in the file of every object that bears the totals' names or hangs on their
