@@ -659,37 +659,35 @@ TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
   const struct {
     const char *what;
     const char *change; // on the file with the totals
-    bool onBoth;        // the change alters what a write does, so both files get it
     const char *write;  // on both files
+    bool onBoth;        // the change alters what a write does, so both files get it
     bool bookinitMends;
   } cases[] = {
       {"an insert trigger that does nothing",
        "DROP TRIGGER gl_tran_totals_insert; CREATE TRIGGER gl_tran_totals_insert AFTER INSERT"
        " ON gl_tran BEGIN SELECT 1; END",
-       false,
        "INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612', 'J9',"
        " '100.0')",
-       true},
-      {"no replace guard", "DROP TRIGGER gl_tran_totals_replace", false,
+       false, true},
+      {"no replace guard", "DROP TRIGGER gl_tran_totals_replace",
        "INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount) SELECT min(id), '4000',"
        " '20240612', '-7.25' FROM gl_tran",
-       true},
-      {"no renumber guard", "DROP TRIGGER gl_tran_totals_renumber", false,
+       false, true},
+      {"no renumber guard", "DROP TRIGGER gl_tran_totals_renumber",
        "UPDATE OR REPLACE gl_tran SET id = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
        " max(id) FROM gl_tran)",
-       true},
+       false, true},
       {"the renumber guard that names the id only",
        "DROP TRIGGER gl_tran_totals_renumber; CREATE TRIGGER gl_tran_totals_renumber BEFORE"
        " UPDATE OF id ON gl_tran WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran"
        " WHERE id = new.id) BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END",
-       false,
        "UPDATE OR REPLACE gl_tran SET rowid = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
        " max(id) FROM gl_tran)",
-       true},
-      {"a unique index on jr_no", "CREATE UNIQUE INDEX gl_tran_jr_no ON gl_tran(jr_no)", true,
+       false, true},
+      {"a unique index on jr_no", "CREATE UNIQUE INDEX gl_tran_jr_no ON gl_tran(jr_no)",
        "INSERT OR REPLACE INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612',"
        " 'J3', '7.5')",
-       false},
+       true, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
