@@ -5,15 +5,53 @@
 
 #include "bench_support.h"
 #include "schema.h"
+#include "screen_helpers.h"
 #include "totals.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 using namespace bench;
+
+/// A bank import's worth of postings in one transaction, 10,000 lines over one month, as pairs
+/// against the bank; through totals::BulkWrite when `bulk`, else with the triggers firing for
+/// each line.
+void postMany(bool bulk) {
+  SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+  std::optional<totals::BulkWrite> guard;
+  if (bulk)
+    guard.emplace(conn);
+  SQLite::Statement q(conn, "INSERT INTO gl_tran (ac_id, ac_name, date, jr_no, amount)"
+                            " VALUES (?, ?, ?, 'BANK', ?)");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string date = "202512" + std::to_string(10 + i % 18);
+    const std::string cents = std::to_string(100 + i % 9000);
+    const std::string amount =
+        cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+    for (const auto &[code, name, sign] :
+         {std::tuple{"1200", "Cash at Bank", ""}, {"4000", "Sales Income", "-"}}) {
+      q.bind(1, code);
+      q.bind(2, name);
+      q.bind(3, date);
+      q.bind(4, sign + amount);
+      q.exec();
+      q.reset();
+    }
+  }
+  if (guard)
+    guard->finish();
+  tx.commit();
+}
 
 const bool registered = [] {
   registerPerSizeOnce(
@@ -45,6 +83,13 @@ const bool registered = [] {
         state.SkipWithError("the totals of a generated file did not match");
     }
   });
+  // 10,000 lines written in one transaction: with the triggers, and with them left out and the
+  // touched rows worked out afresh.
+  for (const auto &[name, bulk] :
+       {std::pair{"totals_bulk/app", true}, {"totals_bulk/triggers", false}})
+    registerPerSize(name, Variant::Indexed, [bulk = bulk](benchmark::State &state, auto) {
+      timePostings(state, [bulk] { postMany(bulk); });
+    });
   // The readers' test, against the names-only test they made before on the same connection.
   registerPerSize("totals_present/app", Variant::Indexed, [](benchmark::State &state, auto) {
     SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);

@@ -79,12 +79,6 @@ constexpr const char *checkCompare =
 constexpr const char *checkDrop =
     "DROP TABLE temp.check_day; DROP TABLE temp.check_month; DROP TABLE temp.check_date";
 
-// A sum of cents $ in a group, added in two halves that cannot overflow, so that it is exact
-// whenever it fits 64 bits, as the triggers' sums are; beyond that, or when a part is a real
-// number already, a real number: the readers' sign to sum those lines themselves.
-constexpr const char *centsSum =
-    "CASE WHEN max(typeof($) = 'real') THEN total($)"
-    " ELSE coalesce(sum($ / 4294967296) * 4294967296 + sum($ % 4294967296), 0) END";
 // The day rows from the lines, then the other two from the day rows. The LIMIT keeps the inner
 // query from being merged into the grouping, which would read each amount once for every use
 // of c.
@@ -122,7 +116,7 @@ std::string replaced(std::string text, std::string_view token, std::string_view 
   return text;
 }
 
-std::string groupCents(std::string_view cents) { return replaced(sql::centsSum, "$", cents); }
+std::string groupCents(std::string_view cents) { return totals::groupCentsOf(cents); }
 
 bool totalsUpToDate(SQLite::Database &db) {
   return totals::asMade(db) && db.execAndGet(sql::totalsFresh).getInt() != 0;

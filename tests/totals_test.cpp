@@ -19,6 +19,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <QDate>
 #include <QDir>
@@ -663,37 +664,35 @@ TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
   const struct {
     const char *what;
     const char *change; // on the file with the totals
-    bool onBoth;        // the change alters what a write does, so both files get it
     const char *write;  // on both files
+    bool onBoth;        // the change alters what a write does, so both files get it
     bool bookinitMends;
   } cases[] = {
       {"an insert trigger that does nothing",
        "DROP TRIGGER gl_tran_totals_insert; CREATE TRIGGER gl_tran_totals_insert AFTER INSERT"
        " ON gl_tran BEGIN SELECT 1; END",
-       false,
        "INSERT INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612', 'J9',"
        " '100.0')",
-       true},
-      {"no replace guard", "DROP TRIGGER gl_tran_totals_replace", false,
+       false, true},
+      {"no replace guard", "DROP TRIGGER gl_tran_totals_replace",
        "INSERT OR REPLACE INTO gl_tran (id, ac_id, date, amount) SELECT min(id), '4000',"
        " '20240612', '-7.25' FROM gl_tran",
-       true},
-      {"no renumber guard", "DROP TRIGGER gl_tran_totals_renumber", false,
+       false, true},
+      {"no renumber guard", "DROP TRIGGER gl_tran_totals_renumber",
        "UPDATE OR REPLACE gl_tran SET id = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
        " max(id) FROM gl_tran)",
-       true},
+       false, true},
       {"the renumber guard that names the id only",
        "DROP TRIGGER gl_tran_totals_renumber; CREATE TRIGGER gl_tran_totals_renumber BEFORE"
        " UPDATE OF id ON gl_tran WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran"
        " WHERE id = new.id) BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END",
-       false,
        "UPDATE OR REPLACE gl_tran SET rowid = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
        " max(id) FROM gl_tran)",
-       true},
-      {"a unique index on jr_no", "CREATE UNIQUE INDEX gl_tran_jr_no ON gl_tran(jr_no)", true,
+       false, true},
+      {"a unique index on jr_no", "CREATE UNIQUE INDEX gl_tran_jr_no ON gl_tran(jr_no)",
        "INSERT OR REPLACE INTO gl_tran (ac_id, date, jr_no, amount) VALUES ('1100', '20240612',"
        " 'J3', '7.5')",
-       false},
+       true, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -856,6 +855,110 @@ TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
       });
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+/// A bulk write of lines of every kind of key: new ones, one changed in amount, account and
+/// date, and one deleted. `touch` names the rows of the lines changed or deleted.
+void bulkLines(SQLite::Database &db, const std::function<void(const char *, const char *)> &touch) {
+  db.exec("INSERT INTO gl_tran (ac_id, ac_name, date, amount) VALUES"
+          " ('1200', 'Cash at Bank', '20240612', '-120.5'), ('6300', 'Utility Bills', '20240612',"
+          " '120.5'), ('1200', 'Cash at Bank', '20240613', '0.004'), (NULL, NULL, '20240613', '7'),"
+          " ('4000', 'Sales Income', NULL, '-3.25'), ('9999', 'Raw', '20240301', NULL)");
+  const std::string changed = db.execAndGet("SELECT min(id) FROM gl_tran").getString();
+  const std::string deleted =
+      db.execAndGet("SELECT min(id) FROM gl_tran WHERE id > " + changed).getString();
+  for (const std::string &id : {changed, deleted}) {
+    SQLite::Statement q(db, "SELECT ac_id, date FROM gl_tran WHERE id = " + id);
+    q.executeStep();
+    const auto text = [&q](int i) {
+      return q.getColumn(i).isNull() ? nullptr : q.getColumn(i).getText();
+    };
+    touch(text(0), text(1));
+  }
+  touch("1100", "20240229");
+  db.exec("UPDATE gl_tran SET ac_id = '1100', date = '20240229', amount = '55.55' WHERE id = " +
+          changed);
+  db.exec("DELETE FROM gl_tran WHERE id = " + deleted);
+}
+
+// The bulk connection writes without its triggers and then works the touched rows out afresh;
+// another program's connection keeps its triggers all the while.
+TEST_F(Totals, ABulkWriteSuspendsOnlyItsOwnConnectionsTriggers) {
+  change(41, [](Changes &c) { c.post(40); });
+  const char *other = "INSERT INTO gl_tran (ac_id, date, amount) VALUES ('2000', '20240612',"
+                      " '-9.5')";
+  in("older", [&] {
+    SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+    db.exec(other);
+    bulkLines(db, [](const char *, const char *) {});
+  });
+  in("kept", [&] {
+    SQLite::Database bulk("brenvik.db", SQLite::OPEN_READWRITE);
+    totals::BulkWrite guard(bulk);
+    ASSERT_TRUE(guard.suspended());
+    sqlExec(other); // another connection, while the bulk one is suspended
+    EXPECT_EQ(keptTotals(), freshTotals()) << "the other program's line is counted";
+
+    SQLite::Transaction tx(bulk, SQLite::TransactionBehavior::IMMEDIATE);
+    const Rows before = keptTotals(bulk);
+    bulkLines(bulk, [&guard](const char *ac, const char *date) {
+      guard.touch(ac ? std::optional<std::string>(ac) : std::nullopt,
+                  date ? std::optional<std::string>(date) : std::nullopt);
+    });
+    EXPECT_EQ(keptTotals(bulk), before) << "no trigger fired on the bulk connection";
+    guard.finish();
+    tx.commit();
+  });
+  expectAgreement("after the bulk write");
+
+  // The triggers are back on the bulk connection once it has finished.
+  change(42, [](Changes &c) {
+    c.post(10);
+    c.remove(3);
+  });
+  expectAgreement("after later changes");
+}
+
+// A bulk write that ends without finishing marks the totals stale, so that committed lines are
+// summed from gl_tran; and with a trigger of someone else's on gl_tran nothing is suspended.
+TEST_F(Totals, ABulkWriteThatCannotFinishOrMustKeepTheTriggersStaysExact) {
+  change(43, [](Changes &c) { c.post(30); });
+  for (const char *f : {"kept", "older"})
+    in(f, [] {
+      SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+      bulkLines(db, [](const char *, const char *) {});
+    });
+  in("kept", [] {
+    SQLite::Database bulk("brenvik.db", SQLite::OPEN_READWRITE);
+    {
+      totals::BulkWrite guard(bulk);
+      ASSERT_TRUE(guard.suspended());
+      bulk.exec("DELETE FROM gl_tran WHERE date = '20240612'");
+    }
+    EXPECT_FALSE(hasTotals());
+  });
+  in("older", [] { sqlExec("DELETE FROM gl_tran WHERE date = '20240612'"); });
+  expectSameFigures();
+  rerunBookinit("kept");
+  expectAgreement("after bookinit");
+
+  in("kept", [] {
+    sqlExec("CREATE TABLE removed_log (id); CREATE TRIGGER log_removed AFTER DELETE ON gl_tran"
+            " BEGIN INSERT INTO removed_log VALUES (old.id); END");
+    const std::string lines = sqlValue("SELECT count(*) FROM gl_tran WHERE date = '20240613'");
+    SQLite::Database bulk("brenvik.db", SQLite::OPEN_READWRITE);
+    totals::BulkWrite guard(bulk);
+    EXPECT_FALSE(guard.suspended());
+    bulk.exec("DELETE FROM gl_tran WHERE date = '20240613'");
+    guard.finish();
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM removed_log"), lines);
+  });
+  in("older", [] { sqlExec("DELETE FROM gl_tran WHERE date = '20240613'"); });
+  expectAgreement("with another trigger on the lines");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -58,16 +59,19 @@ constexpr const char *centsOfAmount =
 // The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
 // pass every change on to the month and date rows (day rows are never deleted). Every program that
 // opens the file parses them, and a program that deletes or changes many lines at once runs them
-// for each, so they are kept short and read no subquery. @CENTS is the line's cents
-// (centsOfAmount).
+// for each, so they are kept short. The pattern tests of a line's amount are the dearest part, so
+// its cents (@CENTS, centsOfAmount) are worked out once, in a one-row subquery that the database
+// runs as a co-routine, and used twice from there: for the cents and for the odd count. A new
+// line goes to its day row as an upsert whose update reads the proposed row (excluded); a line
+// taken away updates the row it was counted in, both sums from one row-valued subquery.
 constexpr const char *addToDay =
     "INSERT INTO gl_totals_day SELECT new.date IS NOT NULL, coalesce(substr(new.date, 1, 6), ''),"
-    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1,"
-    " coalesce(@CENTS, 0), @CENTS IS NULL WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
+    " coalesce(new.date, ''), new.ac_id IS NOT NULL, coalesce(new.ac_id, ''), 1, coalesce(c, 0),"
+    " c IS NULL FROM (SELECT @CENTS AS c) WHERE true ON CONFLICT DO UPDATE SET lines = lines + 1,"
     " cents = cents + excluded.cents, odd = odd + excluded.odd;";
 constexpr const char *takeFromDay =
-    "UPDATE gl_totals_day SET lines = lines - 1, cents = cents - coalesce(@CENTS, 0),"
-    " odd = odd - (@CENTS IS NULL) WHERE dated = (old.date IS NOT NULL)"
+    "UPDATE gl_totals_day SET lines = lines - 1, (cents, odd) = (SELECT cents - coalesce(c, 0),"
+    " odd - (c IS NULL) FROM (SELECT @CENTS AS c)) WHERE dated = (old.date IS NOT NULL)"
     " AND month = coalesce(substr(old.date, 1, 6), '') AND date = coalesce(old.date, '')"
     " AND accounted = (old.ac_id IS NOT NULL) AND ac_id = coalesce(old.ac_id, '');";
 constexpr const char *totalsInsertTrigger =
@@ -139,6 +143,53 @@ constexpr const char *otherTriggers =
 constexpr const char *clear =
     "DELETE FROM gl_totals_day; DELETE FROM gl_totals_month; DELETE FROM gl_totals_date";
 constexpr const char *clearStale = "DELETE FROM gl_totals_stale";
+constexpr const char *markStale = "INSERT OR IGNORE INTO gl_totals_stale VALUES (1)";
+
+// A sum of cents $ in a group, added in two halves that cannot overflow, so that it is exact
+// whenever it fits 64 bits, as the triggers' sums are; beyond that, or when a part is a real
+// number already, a real number: the readers' sign to sum those lines themselves.
+constexpr const char *centsSum =
+    "CASE WHEN max(typeof($) = 'real') THEN total($)"
+    " ELSE coalesce(sum($ / 4294967296) * 4294967296 + sum($ % 4294967296), 0) END";
+
+// A bulk write's day rows, by their keys, kept on its own connection only.
+constexpr const char *createTouched =
+    "CREATE TEMP TABLE IF NOT EXISTS totals_touched (dated INTEGER NOT NULL, month TEXT NOT NULL,"
+    " date TEXT NOT NULL, accounted INTEGER NOT NULL, ac_id TEXT NOT NULL,"
+    " PRIMARY KEY (dated, month, date, accounted, ac_id)) WITHOUT ROWID";
+constexpr const char *lastId = "SELECT coalesce(max(id), 0) FROM gl_tran";
+constexpr const char *touchNewLines =
+    "INSERT OR IGNORE INTO temp.totals_touched SELECT date IS NOT NULL,"
+    " coalesce(substr(date, 1, 6), ''), coalesce(date, ''), ac_id IS NOT NULL,"
+    " coalesce(ac_id, '') FROM gl_tran WHERE id >= ?";
+constexpr const char *touchLine =
+    "INSERT OR IGNORE INTO temp.totals_touched VALUES (?1 IS NOT NULL,"
+    " coalesce(substr(?1, 1, 6), ''), coalesce(?1, ''), ?2 IS NOT NULL, coalesce(?2, ''))";
+// Each touched day row from its lines (none: zeros), through the account index; the LIMIT keeps
+// the inner query apart so that each amount is read once. Then the month and date rows of the
+// touched days from all their day rows.
+constexpr const char *refreshDay =
+    "INSERT INTO gl_totals_day SELECT dated, month, date, accounted, ac_id, count(line),"
+    " @GROUPCENTS, count(line) - count(c) FROM (SELECT t.dated, t.month, t.date, t.accounted,"
+    " t.ac_id, g.id AS line, @CENTS AS c FROM temp.totals_touched AS t LEFT JOIN gl_tran AS g"
+    " ON g.ac_id IS iif(t.accounted, t.ac_id, NULL) AND g.date IS iif(t.dated, t.date, NULL)"
+    " LIMIT -1) WHERE true GROUP BY dated, month, date, accounted, ac_id"
+    " ON CONFLICT DO UPDATE SET lines = excluded.lines, cents = excluded.cents,"
+    " odd = excluded.odd";
+constexpr const char *refreshMonth =
+    "INSERT INTO gl_totals_month SELECT t.ac_id, t.dated, t.month, sum(d.lines), @GROUPCENTS,"
+    " sum(d.odd) FROM (SELECT DISTINCT ac_id, dated, month FROM temp.totals_touched"
+    " WHERE accounted) AS t JOIN gl_totals_day AS d ON d.dated = t.dated AND d.month = t.month"
+    " AND d.accounted = 1 AND d.ac_id = t.ac_id WHERE true GROUP BY t.ac_id, t.dated, t.month"
+    " ON CONFLICT DO UPDATE SET lines = excluded.lines, cents = excluded.cents,"
+    " odd = excluded.odd";
+constexpr const char *refreshDate =
+    "INSERT INTO gl_totals_date SELECT t.dated, t.date, sum(d.lines), @GROUPCENTS, sum(d.odd)"
+    " FROM (SELECT DISTINCT dated, month, date FROM temp.totals_touched) AS t"
+    " JOIN gl_totals_day AS d ON d.dated = t.dated AND d.month = t.month AND d.date = t.date"
+    " WHERE true GROUP BY t.dated, t.date ON CONFLICT DO UPDATE SET lines = excluded.lines,"
+    " cents = excluded.cents, odd = excluded.odd";
+constexpr const char *clearTouched = "DELETE FROM temp.totals_touched";
 } // namespace sql
 
 namespace {
@@ -171,6 +222,8 @@ std::map<std::string, std::string> objectsFound(SQLite::Database &conn) {
 } // namespace
 
 std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
+
+std::string groupCentsOf(std::string_view cents) { return replaced(sql::centsSum, "$", cents); }
 
 const std::vector<Object> &layout() {
   static const std::vector<Object> objects{
@@ -244,18 +297,91 @@ bool onlyOwnTriggers(SQLite::Database &conn) {
   return conn.execAndGet(sql::otherTriggers).getInt() != 0;
 }
 
-void suspendTriggers(SQLite::Database &conn) {
-  const int rc = sqlite3_db_config(conn.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0,
-                                   static_cast<int *>(nullptr));
+namespace {
+
+/// Turns the triggers of `conn`'s statements on or off; returns whether they were on.
+bool setTriggers(SQLite::Database &conn, bool on) {
+  int was = 1;
+  const int rc =
+      sqlite3_db_config(conn.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, &was);
   if (rc != SQLITE_OK)
     throw SQLite::Exception(conn.getHandle(), rc);
+  return was != 0;
 }
+
+} // namespace
+
+void suspendTriggers(SQLite::Database &conn) { setTriggers(conn, false); }
 
 void clear(SQLite::Database &conn) {
   conn.exec(sql::clear);
   // With every line gone, empty totals are right whatever was written over before.
   if (objectsFound(conn).count("gl_totals_stale") != 0)
     conn.exec(sql::clearStale);
+}
+
+BulkWrite::BulkWrite(SQLite::Database &conn) : conn_(conn) {
+  if (!asMade(conn_) || !onlyOwnTriggers(conn_))
+    return;
+  conn_.exec(sql::createTouched);
+  conn_.exec(sql::clearTouched);
+  firstNewId_ = conn_.execAndGet(sql::lastId).getInt64() + 1;
+  triggersWereOn_ = setTriggers(conn_, false);
+  suspended_ = true;
+}
+
+BulkWrite::~BulkWrite() {
+  if (!suspended_ || finished_)
+    return;
+  try {
+    setTriggers(conn_, triggersWereOn_);
+    conn_.exec(sql::markStale);
+  } catch (const std::exception &) {
+    // Nothing more can be done here; a rolled-back write leaves the totals as they were.
+  }
+}
+
+void BulkWrite::touch(const std::optional<std::string> &acId,
+                      const std::optional<std::string> &date) {
+  if (!suspended_)
+    return;
+  SQLite::Statement q(conn_, sql::touchLine);
+  if (date)
+    q.bind(1, *date);
+  if (acId)
+    q.bind(2, *acId);
+  q.exec();
+}
+
+void BulkWrite::finish() {
+  if (!suspended_ || finished_)
+    return;
+  static const std::string day = replaced(
+      replaced(sql::refreshDay, "@GROUPCENTS", groupCentsOf("c")), "@CENTS", centsOf("g.amount"));
+  static const std::string month =
+      replaced(sql::refreshMonth, "@GROUPCENTS", groupCentsOf("d.cents"));
+  static const std::string date =
+      replaced(sql::refreshDate, "@GROUPCENTS", groupCentsOf("d.cents"));
+  conn_.exec("SAVEPOINT totals_bulk");
+  try {
+    SQLite::Statement fresh(conn_, sql::touchNewLines);
+    fresh.bind(1, static_cast<int64_t>(firstNewId_));
+    fresh.exec();
+    conn_.exec(day);
+    conn_.exec(month);
+    conn_.exec(date);
+    conn_.exec(sql::clearTouched);
+    conn_.exec("RELEASE totals_bulk");
+  } catch (...) {
+    try {
+      conn_.exec("ROLLBACK TO totals_bulk; RELEASE totals_bulk");
+    } catch (const std::exception &) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  setTriggers(conn_, triggersWereOn_);
+  finished_ = true;
 }
 
 } // namespace totals

@@ -29,6 +29,10 @@ inline constexpr std::size_t kLayoutTables = 4;
 /// The SQL of the cents of amount expression `amount` when the totals hold it exactly, else
 /// NULL.
 std::string centsOf(std::string_view amount);
+/// The SQL of the sum over a group of the cents expression `cents` (integers or NULL, or real
+/// numbers once beyond 64 bits), as the triggers add them: exact whenever it fits 64 bits, a
+/// real number beyond, which the readers take for odd.
+std::string groupCentsOf(std::string_view cents);
 
 /// True when every object of the totals is in the file exactly as layout() defines it, and no
 /// other object bears their names or hangs on their tables. Throws SQLite::Exception.
@@ -73,5 +77,43 @@ void suspendTriggers(SQLite::Database &conn);
 /// Empties the totals, as an empty gl_tran has them, and takes a stale mark away. Throws
 /// SQLite::Exception.
 void clear(SQLite::Database &conn);
+
+/// A write of many lines on one connection without the per-line triggers: the triggers are left
+/// out of that connection's statements while the guard lives (other connections, other programs
+/// included, keep theirs), and finish() then works out afresh, from the lines, the day rows the
+/// write touched and their month and date rows, one grouped statement for each table. Lines
+/// inserted after the guard was made are found by their ids; the caller names the rows of the
+/// lines it changes or deletes with touch(), before or after the change (both for a change of
+/// account or date). Write with plain INSERT, UPDATE and DELETE (no OR REPLACE), and write and
+/// finish in one transaction, so that no reader sees lines the totals lack.
+///
+/// The triggers stay on, and finish() has nothing to do, when the file has no totals or when a
+/// trigger of someone else's is on gl_tran (it must fire for each line). A guard that ends
+/// without finish() (an exception) marks the totals stale, so that if its writes are committed
+/// after all the readers sum the lines until bookinit fills the totals again.
+class BulkWrite {
+public:
+  /// Throws SQLite::Exception.
+  explicit BulkWrite(SQLite::Database &conn);
+  ~BulkWrite();
+  BulkWrite(const BulkWrite &) = delete;
+  BulkWrite &operator=(const BulkWrite &) = delete;
+
+  /// True when the triggers are left out, and finish() refreshes the totals.
+  bool suspended() const { return suspended_; }
+  /// Notes the day row of a line of account `acId` and date `date` (nullopt for NULL). Throws
+  /// SQLite::Exception.
+  void touch(const std::optional<std::string> &acId, const std::optional<std::string> &date);
+  /// Refreshes the touched rows in one savepoint and turns the triggers back on. Throws
+  /// SQLite::Exception; the guard then marks the totals stale as it ends.
+  void finish();
+
+private:
+  SQLite::Database &conn_;
+  bool suspended_ = false;
+  bool finished_ = false;
+  bool triggersWereOn_ = true;
+  long long firstNewId_ = 0;
+};
 
 } // namespace totals
