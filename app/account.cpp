@@ -24,6 +24,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 namespace sql {
 constexpr const char *insertLine =
     "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no, amount, description)"
@@ -43,11 +46,11 @@ constexpr const char *deleteLine =
     " AND ac_name IS ? AND description IS ? AND amount IS ?";
 // The widest ID the file holds: one step down the key.
 constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
-// The date index serves the newest dates in order; only the lines of the last date reached
-// are sorted by id.
-constexpr const char *latestLines =
-    "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
-    " ORDER BY date DESC, id DESC LIMIT ?";
+// The date index serves the newest dates in order, and holds the id: only the ids of the last
+// date reached are sorted, however many lines a date holds, and only the lines listed are read.
+constexpr const char *latestIds = "SELECT id FROM gl_tran ORDER BY date DESC, id DESC LIMIT ?";
+constexpr const char *lineById =
+    "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran WHERE id = ?";
 constexpr const char *linesOfDate =
     "SELECT id, date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
     " WHERE date = ? ORDER BY id DESC LIMIT ?";
@@ -75,9 +78,10 @@ constexpr const char *balance =
     "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount, id) FROM gl_tran";
 constexpr const char *dateSums =
     "SELECT date, decimal_sum(amount, id) FROM gl_tran GROUP BY date ORDER BY date";
-// From the totals, one row per date; the lines of a date whose amounts the totals do not all
-// hold are summed from gl_tran, through the date index.
-constexpr const char *dateTotals = "SELECT lines, cents, odd FROM gl_totals_date";
+// From the totals, every date folded into one row in the query (the number of dates grows with
+// the years kept); the lines of a date whose amounts the totals do not all hold are summed from
+// gl_tran, through the date index.
+const std::string dateTotals = std::string("SELECT ") + totals::kFolded + " FROM gl_totals_date";
 constexpr const char *inexactDatesSum =
     "SELECT decimal_sum(amount, id) FROM (SELECT amount, id FROM gl_tran WHERE date IN (SELECT date"
     " FROM gl_totals_date WHERE dated AND (odd > 0 OR typeof(cents) <> 'integer'))"
@@ -221,9 +225,23 @@ std::optional<long long> largestIdOn(SQLite::Database &conn) {
 }
 
 void latestLinesOn(SQLite::Database &conn, RowSink &sink) {
-  SQLite::Statement q(conn, sql::latestLines);
-  q.bind(1, kListLimit);
-  db::copyRows(q, sink);
+  // One snapshot for the ids and their lines.
+  SQLite::Transaction snapshot(conn);
+  std::vector<long long> ids;
+  ids.reserve(kListLimit);
+  {
+    SQLite::Statement q(conn, sql::latestIds);
+    q.bind(1, kListLimit);
+    while (q.executeStep())
+      ids.push_back(q.getColumn(0).getInt64());
+  }
+  SQLite::Statement line(conn, sql::lineById);
+  for (const long long id : ids) {
+    line.bind(1, static_cast<int64_t>(id));
+    db::copyRows(line, sink);
+    line.reset();
+  }
+  snapshot.commit();
 }
 
 void linesOfDateOn(SQLite::Database &conn, const QString &date, RowSink &sink) {
@@ -290,17 +308,12 @@ std::optional<numbers::Decimal> balance() {
     // One snapshot for the totals and the lines they leave to be summed.
     SQLite::Transaction snapshot(conn);
     SQLite::Statement q(conn, sql::dateTotals);
+    q.executeStep();
     totals::Sum all;
-    numbers::Decimal exact;
-    while (q.executeStep()) {
-      totals::Sum date;
-      date.add(q, 0);
-      if (date.exact)
-        exact += date.sum;
-      all += date;
-    }
+    all.addFolded(q, 0);
     if (all.lines == 0)
       return std::nullopt;
+    numbers::Decimal exact = all.sum;
     if (!all.exact) {
       SQLite::Statement lines(conn, sql::inexactDatesSum);
       lines.executeStep();

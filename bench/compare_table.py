@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Prints the table of bench/compare: the in-process benchmarks beside the plain-text tools.
 
-    compare_table.py BENCH_JSON TOOLS_DIR LINES [DATA_DIR [BIG_JSON]]
+    compare_table.py BENCH_JSONS TOOLS_DIR LINES [DATA_DIR [BIG_JSONS]]
 
-BENCH_JSON is Google Benchmark's --benchmark_out file (with repetitions, so that it holds
-medians); TOOLS_DIR holds one `/usr/bin/time -v` report per run, named <tool>.<run>.time.
-LINES is the ledger size the tools ran on, the one the ratios are taken at. DATA_DIR holds the
-generated ledgers (lines-N-seed1/ and lines-N-seed1-nototals/), whose sizes are printed; BIG_JSON
-the run of the target operations on the largest ledger, for the growth table.
+BENCH_JSONS is a comma-separated list of Google Benchmark --benchmark_out files, one per round of
+bench/compare; each benchmark's median is taken over the repetitions of every round (aggregate
+rows are left out). TOOLS_DIR holds one `/usr/bin/time -v` report per run, named
+<tool>.<run>.time. LINES is the ledger size the tools ran on, the one the ratios are taken at.
+DATA_DIR holds the generated ledgers (lines-N-seed1/ and lines-N-seed1-nototals/), whose sizes
+are printed; BIG_JSONS the rounds' runs on the largest ledger, for the growth table.
 """
 import json
 import os
@@ -35,8 +36,12 @@ OPERATIONS = [
     ("export_grid", "export of the removal grid (every line)", 5.0, 300),
     ("ledger_open", "ledger screen opening", None, None),
     ("bank_open", "bank reconciliation screen opening", None, None),
+    ("export_ledger", "Save to Excel of the busiest ledger, all years", None, None),
+    ("daily_copy", "first login of the day, to the dashboard", None, None),
 ]
 EMPTY_TARGET = 0.05
+# A screen that reads only totals opens on a full ledger about as fast as on an empty one.
+EMPTY_RATIO_TARGET = 1.3
 KINDS = ["literal", "app", "screen", "nototals", "oldfile"]
 TOOLS = [("ledger_bal", "ledger bal"), ("hledger_bal", "hledger bal"),
          ("hledger_bs", "hledger bs"), ("hledger_is", "hledger is")]
@@ -44,34 +49,54 @@ TOOLS = [("ledger_bal", "ledger bal"), ("hledger_bal", "hledger bal"),
 TOOL_RATIO_TARGETS = {"ledger_bal": 300, "hledger_bal": 1500}
 # What a posting may cost more with the totals than without them.
 POSTING_COST_TARGET = 0.0005
-# The operations that must stay flat up to the largest ledger, through the screen where there
-# is one.
-GROWTH = [("statements_open", "screen", "statement screen opening"),
-          ("statements_year", "screen", "statements Search, one year"),
-          ("journal_open", "screen", "journal screen opening"),
-          ("journal_post", "screen", "Save of a pair and its refresh"),
-          ("journal_check", "screen", "unbalanced-date check"),
-          ("journal_pair", "app", "a posting pair alone")]
+# The operations on the largest ledger, through the screen where there is one: those that must
+# stay flat (at most GROWTH_LIMIT times their time on the ledger ten times smaller), and those that
+# grew, with their own target in seconds at the largest ledger (and in MB where there is one).
+# The export's target is per million rows written.
+GROWTH = [("statements_open", "screen", "statement screen opening", None, None),
+          ("statements_year", "screen", "statements Search, one year", None, None),
+          ("journal_open", "screen", "journal screen opening", None, None),
+          ("journal_post", "screen", "Save of a pair and its refresh", None, None),
+          ("journal_check", "screen", "unbalanced-date check", None, None),
+          ("journal_pair", "app", "a posting pair alone", None, None),
+          ("remove_open", "screen", "removal list opening", 0.3, 300),
+          ("ledger_all", "screen", "ledger, busiest account, all years", 0.2, None),
+          ("ledger_year", "screen", "ledger, busiest account, one year", 0.05, None),
+          ("bank_search", "screen", "bank Search, one month", 0.1, None),
+          ("export_ledger", "screen", "Save to Excel of that ledger", 1.5, None),
+          ("daily_copy", "screen", "first login of the day", 0.5, None),
+          ("remove_all", "screen", "Remove, Yes", 1.5, None)]
 GROWTH_LIMIT = 1.5
 GROWTH_PEAK_MB = 300
 
 
-def load_bench(path):
-    with open(path) as f:
-        data = json.load(f)
+def load_bench(paths):
+    """The median of each benchmark over every repetition in the comma-separated files, with the
+    median of its counters, and the context (machine, load) of each file."""
+    samples = {}
+    contexts = []
+    for path in paths.split(","):
+        with open(path) as f:
+            data = json.load(f)
+        contexts.append(data.get("context", {}))
+        for b in data["benchmarks"]:
+            if b.get("run_type") != "iteration" or b.get("error_occurred"):
+                continue
+            m = re.match(r"([a-z_]+)/([a-z]+)/(\d+)", b["name"])
+            if not m:
+                continue
+            key = (m.group(1), m.group(2), int(m.group(3)))
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+            samples.setdefault(key, []).append(dict(b, seconds=b["real_time"] * scale))
     out = {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") != "aggregate" or b.get("aggregate_name") != "median":
-            continue
-        m = re.match(r"([a-z_]+)/([a-z]+)/(\d+)", b["name"])
-        if not m:
-            continue
-        op, kind, lines = m.group(1), m.group(2), int(m.group(3))
-        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-        out[(op, kind, lines)] = {"seconds": b["real_time"] * scale,
-                                  "peak_MB": b.get("peak_MB"), "reps": b.get("repetitions"),
-                                  "added_MB": b.get("added_MB")}
-    return out, data.get("context", {})
+    for key, runs in samples.items():
+        def median_of(field):
+            values = [r[field] for r in runs if r.get(field) is not None]
+            return statistics.median(values) if values else None
+        out[key] = {"seconds": median_of("seconds"), "peak_MB": median_of("peak_MB"),
+                    "reps": len(runs), "added_MB": median_of("added_MB"),
+                    "rows": median_of("rows"), "copy_s": median_of("copy_s")}
+    return out, contexts
 
 
 def load_tools(folder):
@@ -146,30 +171,48 @@ def print_table(bench, at, sizes):
 
 
 def print_growth(bench, big):
-    """The target operations from the smallest ledger to the largest, and the largest against
-    the one ten times smaller."""
+    """Every operation from the smallest ledger to the largest, the largest against the one ten
+    times smaller, its peak there and its verdict."""
     merged = dict(bench)
     merged.update(big)
     sizes = sorted({lines for (_, _, lines) in merged if lines > 0})
     top = sizes[-1]
     below = top // 10
-    print(f"\ngrowth, seconds (medians); {top} against {below} lines: at most {GROWTH_LIMIT}x,"
-          f" peak under {GROWTH_PEAK_MB} MB")
+    print(f"\ngrowth, seconds (medians); {top} against {below} lines; flat: at most"
+          f" {GROWTH_LIMIT}x and peak under {GROWTH_PEAK_MB} MB; the others: their target at"
+          f" {top} (the export's per million rows)")
     head = (f"{'operation':<36}" + "".join(f" {n:>10}" for n in sizes)
-            + f" {'ratio':>7} {'peak MB':>8} {'verdict':>8}")
+            + f" {'ratio':>7} {'peak MB':>8} {'target':>13} {'verdict':>8}")
     print(head)
     print("-" * len(head))
-    for op, kind, title in GROWTH:
+    for op, kind, title, target, mem_target in GROWTH:
         row = [merged.get((op, kind, n)) for n in sizes]
         if not any(row):
             continue
         last, prev = merged.get((op, kind, top)), merged.get((op, kind, below))
         ratio = last["seconds"] / prev["seconds"] if last and prev else None
         peak = last.get("peak_MB") if last else None
-        ok = ratio is not None and ratio <= GROWTH_LIMIT and peak is not None and peak < GROWTH_PEAK_MB
+        if target is None:
+            ok = ratio is not None and ratio <= GROWTH_LIMIT and peak is not None \
+                and peak < GROWTH_PEAK_MB
+            tgt = f"{GROWTH_LIMIT}x"
+        else:
+            measured = last["seconds"] if last else None
+            if measured is not None and op == "export_ledger":
+                measured = measured / (last["rows"] / 1e6) if last.get("rows") else None
+            ok = measured is not None and measured < target and \
+                (mem_target is None or (peak is not None and peak < mem_target))
+            tgt = f"{target:g} s" + (f" {mem_target} MB" if mem_target else "")
         print(f"{title:<36}" + "".join(f" {fmt_s(c['seconds'] if c else None):>10}" for c in row)
               + f" {('%.2fx' % ratio) if ratio else '-':>7} {('%.0f' % peak) if peak else '-':>8}"
-              f" {'ok' if ok else 'MISS':>8}")
+              f" {tgt:>13} {'ok' if ok else 'MISS':>8}")
+    extra = [(op, merged.get((op, "screen", top))) for op in ("export_ledger", "daily_copy")]
+    for op, cell in extra:
+        if cell and op == "export_ledger" and cell.get("rows"):
+            print(f"  Save to Excel at {top} lines: {cell['rows']:.0f} rows")
+        if cell and op == "daily_copy" and cell.get("copy_s") is not None:
+            print(f"  first login of the day at {top} lines: the day's copy done after"
+                  f" {fmt_s(cell['copy_s'])} s")
 
 
 def print_sizes(bench, big, data):
@@ -195,15 +238,17 @@ def print_sizes(bench, big, data):
 
 
 def main():
-    bench, context = load_bench(sys.argv[1])
+    bench, contexts = load_bench(sys.argv[1])
+    context = contexts[0] if contexts else {}
     tools = load_tools(sys.argv[2])
     at = int(sys.argv[3])
     data = sys.argv[4] if len(sys.argv) > 4 else None
     big = load_bench(sys.argv[5])[0] if len(sys.argv) > 5 else {}
     sizes = sorted({lines for (_, _, lines) in bench})
 
-    print(f"machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
-          f" load average {context.get('load_avg', '?')}")
+    loads = ", ".join(str([round(x, 2) for x in c.get("load_avg", [])]) for c in contexts)
+    print(f"machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz;"
+          f" {len(contexts)} rounds, load average at the start of each: {loads}")
     print("medians of the repetitions, wall seconds; peak = resident high-water mark in MB")
     print("literal: the queries as first written, on a file without the gl_tran indexes;")
     print("app: the program's data functions; screen: the real screen class, offscreen;")
@@ -218,6 +263,15 @@ def main():
               f" ({mine['seconds'] * 1e3:.3f} against {before['seconds'] * 1e3:.3f} ms):"
               f" {'ok' if more <= POSTING_COST_TARGET else 'MISS'} (at most"
               f" {POSTING_COST_TARGET * 1e3:g} ms)")
+
+    print(f"\nscreen openings at {at} lines against the same opening on an empty ledger, this run"
+          f" (at most {EMPTY_RATIO_TARGET}x)")
+    for op, title in (("journal_open", "journal screen"), ("statements_open", "statement screen")):
+        full, empty = bench.get((op, "screen", at)), bench.get((op, "screen", 0))
+        if full and empty:
+            ratio = full["seconds"] / empty["seconds"]
+            print(f"  {title:<18} {full['seconds'] * 1e3:7.2f} ms against {empty['seconds'] * 1e3:6.2f}"
+                  f" ms: {ratio:.2f}x {'ok' if ratio <= EMPTY_RATIO_TARGET else 'MISS'}")
 
     print(f"\nplain-text tools on the same ledger ({at} lines), median of the runs")
     for key, title in TOOLS:

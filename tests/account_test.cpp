@@ -714,6 +714,33 @@ TEST_F(JournalScreen, ListShowsTheLatest500OrTheLinesOfTheFormDate) {
   boxes.expectNone();
 }
 
+TEST_F(JournalScreen, LatestLinesCutADateAtItsHighestIds) {
+  // The older date's lines stand on both sides of the newer date's in id order, its first ones
+  // with a larger amount (which the date index orders before the id): the list keeps the newer
+  // date whole, then the older date's highest ids, each date highest id first.
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240101', '9.0'),"
+          " ('1100', '20240101', '9.0');"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 497)"
+          " INSERT INTO gl_tran (ac_id, date, amount) SELECT '1100', '20240102', '1.0' FROM n;"
+          "INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240101', '1.0'),"
+          " ('1100', '20240101', '1.0'), ('1100', '20240101', '1.0')");
+  open();
+  const auto all = ui::rows(lines());
+  ASSERT_EQ(all.size(), 500u);
+  EXPECT_EQ(all.front()[0], "500");
+  EXPECT_EQ(all[497][0], "3");
+  EXPECT_EQ(all[497][1], "20240102");
+  EXPECT_EQ(all[498][0], "503");
+  EXPECT_EQ(all[499][0], "502");
+  EXPECT_EQ(all[499][1], "20240101");
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    if (all[i - 1][1] == all[i][1]) {
+      ASSERT_GT(all[i - 1][0].toLongLong(), all[i][0].toLongLong()) << "row " << i;
+    }
+  }
+  boxes.expectNone();
+}
+
 TEST_F(JournalScreen, DateFilterListsContainingDatesInIdOrder) {
   insertLines({{"20240301", "1.0"}, {"20240103", "2.0"}, {"20230512", "3.0"}, {"20241130", "4.0"}});
   ui::click(w(), "btn_filter");

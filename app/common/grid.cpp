@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
@@ -105,8 +106,15 @@ void RecordGrid::fitColumn(int col, const QString &widest) {
   const QFontMetrics metrics(font());
   int needed = metrics.horizontalAdvance(widest);
   const int rows = std::min(model_->rowCount(), kFitRows);
-  for (int r = 0; r < rows; ++r)
-    needed = std::max(needed, metrics.horizontalAdvance(model_->text(r, col)));
+  // A text shaped once is enough: a journal number stands on every line of its entry.
+  QSet<QString> measured;
+  for (int r = 0; r < rows; ++r) {
+    QString text = model_->text(r, col);
+    if (measured.contains(text))
+      continue;
+    needed = std::max(needed, metrics.horizontalAdvance(text));
+    measured.insert(std::move(text));
+  }
   setColumnWidth(col, std::max(widths_[static_cast<std::size_t>(col)], needed + room));
 }
 

@@ -273,6 +273,31 @@ void Sum::add(SQLite::Statement &row, int first) {
     sum += numbers::Decimal::hundredths(cents.getInt64());
 }
 
+void Sum::addFolded(SQLite::Statement &row, int first) {
+  const SQLite::Column folded = row.getColumn(first);
+  if (folded.isNull())
+    return; // no row to fold
+  lines += folded.getInt64();
+  if (row.getColumn(first + 2).getInt64() != 0)
+    exact = false;
+  const SQLite::Column cents = row.getColumn(first + 1);
+  if (cents.isNull())
+    return;
+  // decimal_sum gives the whole number of cents as "-123456.0"; its last two digits are the
+  // hundredths.
+  std::string digits = cents.getString();
+  if (digits.size() > 2 && digits.compare(digits.size() - 2, 2, ".0") == 0)
+    digits.resize(digits.size() - 2);
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative)
+    digits.erase(0, 1);
+  if (digits.size() < 3)
+    digits.insert(0, 3 - digits.size(), '0');
+  digits.insert(digits.size() - 2, 1, '.');
+  const numbers::Decimal value = numbers::Decimal::parse(digits);
+  sum += negative ? -value : value;
+}
+
 Sum &Sum::operator+=(const Sum &other) {
   lines += other.lines;
   sum += other.sum;

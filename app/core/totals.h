@@ -55,6 +55,8 @@ struct Sum {
 
   /// Adds a totals row whose columns `first` to `first + 2` are lines, cents and odd.
   void add(SQLite::Statement &row, int first);
+  /// Adds totals rows folded by kFolded, whose columns `first` to `first + 2` it names.
+  void addFolded(SQLite::Statement &row, int first);
   /// Adds another part.
   Sum &operator+=(const Sum &other);
   /// The sum as the database's exact sum gives it: nullopt when there is no line. (An exact
@@ -63,6 +65,14 @@ struct Sum {
     return lines != 0 ? std::optional(sum) : std::nullopt;
   }
 };
+
+/// The aggregates that fold totals rows (columns lines, cents, odd) into one part in the query
+/// itself, so that a reader steps through one row per part instead of one per date or month: the
+/// lines, the exact sum of the cents of the rows that hold all their amounts (NULL for none), and
+/// whether any row does not.
+inline constexpr const char *kFolded =
+    "sum(lines), decimal_sum(cents) FILTER (WHERE odd = 0 AND typeof(cents) = 'integer'),"
+    " max(odd <> 0 OR typeof(cents) <> 'integer')";
 
 /// The lines of account `acId` dated before `bound`, or up to and including it when `inclusive`,
 /// compared as text; nullopt when the file has no totals. Throws SQLite::Exception.
