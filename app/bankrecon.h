@@ -105,7 +105,8 @@ public:
 public slots:
   void search();
   void show();
-  /// Toggles the tick of the grid row whose texts are given (the first is the line's id).
+  /// The tick: toggles the cleared mark of the grid row whose texts are given (the first is the
+  /// line's id).
   void double_tap(int row, const QStringList &texts);
   void save_file();
   /// The statement area as it stands, in the print preview or as a PDF file reported on the
@@ -138,11 +139,12 @@ private:
   QLineEdit *var_ac_name = nullptr;
   QLineEdit *var_year = nullptr;
   QComboBox *var_month = nullptr;
-  QLineEdit *var_search = nullptr;
+  QLineEdit *var_search = nullptr; ///< the Bank Statement Balance, as the bank's statement gives it
   QLineEdit *var_bookbal = nullptr;
   QPushButton *btn_search = nullptr;
   CalculatorPad *calculator = nullptr;
-  RecordGrid *chartac_Table = nullptr;
+  RecordGrid *chartac_Table =
+      nullptr; ///< the bank account's lines of the month and earlier uncleared
   QPlainTextEdit *txt_bill_area = nullptr;
   QPushButton *btn_save = nullptr;
   QPushButton *btn_import = nullptr;
