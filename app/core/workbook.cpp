@@ -130,7 +130,6 @@ std::string cutShortPart(const std::string &path) {
   return bad;
 }
 
-constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
 /// The most characters a cell holds.
 constexpr std::size_t kCellChars = 32767;
 
@@ -194,10 +193,12 @@ public:
       flush();
   }
 
-  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns) {
+  /// Writes row `r` of `rows` as the sheet's row `sheetRow` (1-based).
+  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns,
+           std::size_t sheetRow) {
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     bool open = false;
-    const std::string number = std::to_string(r + 2);
+    const std::string number = std::to_string(sheetRow);
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
       if (!cell || cell->empty())
@@ -243,18 +244,55 @@ private:
   std::string buffer_;
 };
 
-/// The sheet's extent: "A1" or "A1:<last column><last row>" of the cells that get written.
-std::string dimension(const RecordTable &rows, const std::vector<Column> &columns) {
+/// The rows to write: a held table, or pages read as the rows are written, never all at once.
+class RowFeed {
+public:
+  explicit RowFeed(const RecordTable &held) : held_(&held), rows_(held.rowCount()) {}
+  explicit RowFeed(const PagedRows &paged) : paged_(&paged), rows_(paged.rowCount()) {}
+
+  std::size_t rowCount() const { return rows_; }
+  bool held() const { return held_ != nullptr; }
+
+  /// The table and its row that hold row `r`; a table of no such row when the row is gone
+  /// (deleted since the rows were counted). Rows are asked for in order.
+  std::pair<const RecordTable *, std::size_t> at(std::size_t r) {
+    if (held_)
+      return {held_, r};
+    if (r < first_ || r - first_ >= page_.rowCount()) {
+      page_.clear();
+      first_ = r;
+      paged_->read(r, kPageRows, page_);
+    }
+    return {&page_, r - first_};
+  }
+
+private:
+  static constexpr std::size_t kPageRows = 8192;
+  const RecordTable *held_ = nullptr;
+  const PagedRows *paged_ = nullptr;
+  std::size_t rows_ = 0;
+  RecordTable page_;
+  std::size_t first_ = 0;
+};
+
+/// The extent of a sheet that holds rows `from` to `to - 1` under the identifiers: "A1" or
+/// "A1:<last column><last row>" of the cells that get written. Paged rows are not read twice for
+/// it: their extent is the identifiers' columns down to the last row.
+std::string dimension(RowFeed &feed, const std::vector<Column> &columns, std::size_t from,
+                      std::size_t to) {
   std::size_t lastRow = 0, lastCol = 0;
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (!columns[c].id.empty())
       lastCol = std::max(lastCol, c);
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+  if (!feed.held())
+    lastRow = to - from;
+  for (std::size_t r = from; feed.held() && r < to; ++r) {
+    const RecordTable &rows = *feed.at(r).first;
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
       if (cell && !cell->empty()) {
-        lastRow = r + 1;
+        lastRow = r - from + 1;
         lastCol = std::max(lastCol, c);
       }
     }
@@ -268,11 +306,23 @@ std::string dimension(const RecordTable &rows, const std::vector<Column> &column
   return ref;
 }
 
-/// Writes the workbook the writer made at `from` (its identifiers row alone) as `to`: every
-/// part copied as it is stored, except the sheet, which gets the rows below the identifiers and
-/// the extent that they give it. `stillWanted` is called with the rows written so far.
-void writeRows(const std::string &from, const std::string &to, const RecordTable &rows,
-               const std::vector<Column> &columns,
+/// The 1-based number of the sheet part `name` ("xl/worksheets/sheet2.xml" is 2), or 0.
+std::size_t sheetNumber(std::string_view name) {
+  static constexpr std::string_view head = "xl/worksheets/sheet", tail = ".xml";
+  if (!name.starts_with(head) || !name.ends_with(tail))
+    return 0;
+  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  std::size_t n = 0;
+  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return res.ec == std::errc{} && res.ptr == digits.data() + digits.size() ? n : 0;
+}
+
+/// Writes the workbook the writer made at `from` (its identifiers rows alone) as `to`: every
+/// part copied as it is stored, except the sheets, of which sheet k gets the rows from
+/// (k - 1) * `sheetRows` on below its identifiers and the extent that they give it. `stillWanted`
+/// is called with the rows written so far.
+void writeRows(const std::string &from, const std::string &to, RowFeed &rows,
+               const std::vector<Column> &columns, std::size_t sheetRows,
                const std::function<void(std::int64_t)> &stillWanted) {
   struct Files {
     unzFile in = nullptr;
@@ -297,7 +347,7 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
   if (!f.out)
     failed();
   std::vector<char> buffer(1 << 16);
-  bool sheetSeen = false;
+  std::size_t sheetsSeen = 0;
   for (int r = unzGoToFirstFile(f.in); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(f.in)) {
     unz_file_info64 info{};
     char name[512];
@@ -308,7 +358,8 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
     zi.external_fa = info.external_fa;
-    const bool sheet = std::string_view(name) == kSheetPart;
+    const std::size_t number = sheetNumber(name);
+    const bool sheet = number != 0;
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(f.in, &method, &level, sheet ? 0 : 1) != UNZ_OK)
       damaged();
@@ -333,7 +384,9 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
         failed();
       continue;
     }
-    sheetSeen = true;
+    ++sheetsSeen;
+    const std::size_t first = std::min(rows.rowCount(), (number - 1) * sheetRows);
+    const std::size_t last = std::min(rows.rowCount(), first + sheetRows);
     static constexpr std::string_view dimOpen = "<dimension ref=\"";
     const std::size_t dim = xml.find(dimOpen);
     const std::size_t dimEnd = dim == std::string::npos ? dim : xml.find('"', dim + dimOpen.size());
@@ -353,19 +406,21 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
     RowWriter out(f.out, to);
     const std::string_view whole(xml);
     out.text(whole.substr(0, dim + dimOpen.size()));
-    out.text(dimension(rows, columns));
+    out.text(dimension(rows, columns, first, last));
     out.text(whole.substr(dimEnd, end - dimEnd));
-    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
+    for (std::size_t row = first; row < last; ++row) {
       if (row % 4096 == 0)
         stillWanted(static_cast<std::int64_t>(row));
-      out.row(row, rows, columns);
+      const auto [table, at] = rows.at(row);
+      if (at < table->rowCount())
+        out.row(at, *table, columns, row - first + 2);
     }
     out.text(whole.substr(end));
     out.flush();
     if (zipCloseFileInZip(f.out) != ZIP_OK)
       failed();
   }
-  if (!sheetSeen)
+  if (sheetsSeen == 0 || sheetsSeen * sheetRows < rows.rowCount())
     damaged();
   const int closed = zipClose(f.out, nullptr);
   f.out = nullptr;
@@ -386,55 +441,69 @@ std::optional<double> numberCell(std::string_view text) {
   return v;
 }
 
-std::int64_t workSteps(const RecordTable &rows) {
-  return 2 * static_cast<std::int64_t>(rows.rowCount());
-}
+std::int64_t workSteps(std::size_t rows) { return 2 * static_cast<std::int64_t>(rows); }
 
-void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
-                   const std::string &path, const Tick &tick) {
-  if (rows.rowCount() + 1 > LXW_ROW_MAX)
-    throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_ROW_MAX - 1) +
-                             " rows under its header row; the grid has " +
-                             std::to_string(rows.rowCount()));
+std::int64_t workSteps(const RecordTable &rows) { return workSteps(rows.rowCount()); }
+
+namespace {
+
+void write(RowFeed &rows, const std::vector<Column> &columns, const std::string &path,
+           const Tick &tick, std::size_t sheetRows) {
+  if (sheetRows == 0 || sheetRows > kSheetRows)
+    throw std::invalid_argument("a worksheet holds 1 to " + std::to_string(kSheetRows) +
+                                " rows under its header row");
   if (columns.size() > LXW_COL_MAX)
     throw std::runtime_error("the grid has more columns than a worksheet holds");
+  // A grid longer than a sheet goes on further sheets, each under the identifiers.
+  const std::size_t sheets =
+      std::max<std::size_t>(1, (rows.rowCount() + sheetRows - 1) / sheetRows);
 
   // The workbook is written beside the chosen file and takes its name only once it is whole, so
   // that a failure leaves an earlier file of that name as it was. The writer makes its frame
-  // (the identifiers row, the styles and the package's other parts) in a second file beside it.
+  // (the identifiers rows, the styles and the package's other parts) in a second file beside it.
   safefile::PendingFile file(path, safefile::Mode::LikeTarget);
   safefile::PendingFile frame(path, safefile::Mode::Private);
-  CNumericLocale numeric;
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
-  Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
-  if (!wb)
-    throw std::runtime_error("cannot start the workbook " + path);
-  lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
-  if (!sheet)
-    throw std::runtime_error("cannot start the worksheet of " + path +
-                             " (is the temporary folder writable?)");
-
-  std::string text; // the writer wants terminated strings
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].id.empty())
-      continue;
-    terminated(columns[c].id, text);
-    const lxw_error err =
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
-    if (err != LXW_NO_ERROR)
-      throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
+  {
+    CNumericLocale numeric;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
+    Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
+    if (!wb)
+      throw std::runtime_error("cannot start the workbook " + path);
+    std::string text; // the writer wants terminated strings
+    for (std::size_t k = 0; k < sheets; ++k) {
+      lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
+      if (!sheet)
+        throw std::runtime_error("cannot start the worksheet of " + path +
+                                 " (is the temporary folder writable?)");
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].id.empty())
+          continue;
+        terminated(columns[c].id, text);
+        const lxw_error err =
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
+        if (err != LXW_NO_ERROR)
+          throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
+      }
+    }
+    // workbook_close frees the workbook whatever it returns.
+    errno = 0;
+    const lxw_error err = workbook_close(wb.release());
+    if (err != LXW_NO_ERROR) {
+      const int cause = errno;
+      throw std::runtime_error(
+          "cannot write " + path + ": " +
+          (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
+                 : std::string(lxw_strerror(err))));
+    }
   }
-  // workbook_close frees the workbook whatever it returns.
-  errno = 0;
-  const lxw_error err = workbook_close(wb.release());
-  if (err != LXW_NO_ERROR) {
-    const int cause = errno;
-    throw std::runtime_error(
-        "cannot write " + path + ": " +
-        (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
-               : std::string(lxw_strerror(err))));
-  }
+  // The writer does not check its writes to the frame's scratch files, so the frame, which is
+  // small, is read back; the rows are then written with checked writes, and need no reading back.
+  const std::string cut = cutShortPart(frame.path());
+  if (!cut.empty())
+    throw std::runtime_error("cannot write " + path + ": its part " + cut +
+                             " came out cut short, because the writer's temporary files could "
+                             "not be written in full (a full disk or a file size limit)");
 
   const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
   // Packing goes with the rows: each row counts for two steps.
@@ -442,14 +511,23 @@ void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
     if (tick && !tick(2 * rowsDone))
       throw Cancelled();
   };
-  writeRows(frame.path(), file.path(), rows, columns, stillWanted);
+  writeRows(frame.path(), file.path(), rows, columns, sheetRows, stillWanted);
   stillWanted(rowCount);
-  const std::string cut = cutShortPart(file.path());
-  if (!cut.empty())
-    throw std::runtime_error("cannot write " + path + ": its part " + cut +
-                             " came out cut short, because the writer's temporary files could "
-                             "not be written in full (a full disk or a file size limit)");
   file.commit();
+}
+
+} // namespace
+
+void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
+                   const std::string &path, const Tick &tick, std::size_t sheetRows) {
+  RowFeed feed(rows);
+  write(feed, columns, path, tick, sheetRows);
+}
+
+void writeWorkbook(const PagedRows &rows, const std::vector<Column> &columns,
+                   const std::string &path, const Tick &tick, std::size_t sheetRows) {
+  RowFeed feed(rows);
+  write(feed, columns, path, tick, sheetRows);
 }
 
 } // namespace exporter
