@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -316,7 +317,7 @@ public:
       sink.addRow({id, std::nullopt, amount});
     }
   }
-  mutable int reads = 0;
+  mutable std::atomic<int> reads = 0;
 
 private:
   std::size_t rows_;

@@ -124,7 +124,8 @@ public:
   /// How many rows there are, counted when the rows were listed.
   virtual std::size_t rowCount() const = 0;
   /// Writes rows `first` to `first + count - 1` into `sink`, in order; fewer past the last row or
-  /// when lines went meanwhile. Throws on a failed read.
+  /// when lines went meanwhile. Throws on a failed read. May be called from several threads at
+  /// once (the export reads pages side by side).
   virtual void read(std::size_t first, std::size_t count, RowSink &sink) const = 0;
 };
 

@@ -6,19 +6,23 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
 #include <locale.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace exporter {
@@ -180,18 +184,12 @@ void appendEscaped(std::string &out, std::string_view text) {
   }
 }
 
-/// The sheet's rows below the identifiers, written straight into the workbook's sheet part:
-/// the writer would print each number with 16 significant digits (the shown -99.6 as
-/// -99.59999999999999), and a figure is stored here as its own number text.
+/// The XML of the sheet's rows below the identifiers, which go straight into the workbook's
+/// sheet part: the writer would print each number with 16 significant digits (the shown -99.6
+/// as -99.59999999999999), and a figure is stored here as its own number text.
 class RowWriter {
 public:
-  RowWriter(zipFile out, const std::string &path) : out_(out), path_(path) {}
-
-  void text(std::string_view xml) {
-    buffer_.append(xml);
-    if (buffer_.size() >= (1U << 16))
-      flush();
-  }
+  explicit RowWriter(std::string &out) : buffer_(out) {}
 
   /// Writes row `r` of `rows` as the sheet's row `sheetRow` (1-based).
   void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns,
@@ -227,22 +225,43 @@ public:
     }
     if (open)
       buffer_ += "</row>";
-    if (buffer_.size() >= (1U << 16))
-      flush();
-  }
-
-  void flush() {
-    if (!buffer_.empty() &&
-        zipWriteInFileInZip(out_, buffer_.data(), static_cast<unsigned>(buffer_.size())) != ZIP_OK)
-      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
-    buffer_.clear();
   }
 
 private:
-  zipFile out_;
-  const std::string &path_;
-  std::string buffer_;
+  std::string &buffer_;
 };
+
+/// A run of the sheet part's XML, deflated on its own so that runs can be packed side by side:
+/// each but the last ends on a byte boundary (a sync flush), and their concatenation is one
+/// deflate stream.
+struct Packed {
+  std::string bytes;
+  uLong crc = 0;
+  std::uint64_t size = 0; ///< the XML's length
+};
+
+Packed pack(std::string_view xml, bool last) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    throw std::runtime_error("cannot start packing the sheet: out of memory");
+  Packed out;
+  out.size = xml.size();
+  out.crc = crc32_z(0, reinterpret_cast<const Bytef *>(xml.data()), xml.size());
+  // The bound of one deflate call, and room for the flush's empty block.
+  out.bytes.resize(deflateBound(&z, static_cast<uLong>(xml.size())) + 64);
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml.data()));
+  z.avail_in = static_cast<uInt>(xml.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.bytes.data());
+  z.avail_out = static_cast<uInt>(out.bytes.size());
+  const int res = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool whole = z.avail_in == 0 && (last ? res == Z_STREAM_END : res == Z_OK);
+  out.bytes.resize(z.total_out);
+  deflateEnd(&z);
+  if (!whole)
+    throw std::runtime_error("cannot pack the sheet");
+  return out;
+}
 
 /// The rows to write: a held table, or pages read as the rows are written, never all at once.
 class RowFeed {
@@ -253,32 +272,28 @@ public:
   std::size_t rowCount() const { return rows_; }
   bool held() const { return held_ != nullptr; }
 
-  /// The table and its row that hold row `r`; a table of no such row when the row is gone
-  /// (deleted since the rows were counted). Rows are asked for in order.
-  std::pair<const RecordTable *, std::size_t> at(std::size_t r) {
+  /// The rows `first` to `first + count - 1`: the table that holds them and the row of the first
+  /// in it, read into `page` when paged. The table may hold fewer when lines went since they
+  /// were counted. Called from several threads at once.
+  std::pair<const RecordTable *, std::size_t> rows(std::size_t first, std::size_t count,
+                                                   RecordTable &page) const {
     if (held_)
-      return {held_, r};
-    if (r < first_ || r - first_ >= page_.rowCount()) {
-      page_.clear();
-      first_ = r;
-      paged_->read(r, kPageRows, page_);
-    }
-    return {&page_, r - first_};
+      return {held_, first};
+    paged_->read(first, count, page);
+    return {&page, 0};
   }
+  const RecordTable &heldTable() const { return *held_; }
 
 private:
-  static constexpr std::size_t kPageRows = 8192;
   const RecordTable *held_ = nullptr;
   const PagedRows *paged_ = nullptr;
   std::size_t rows_ = 0;
-  RecordTable page_;
-  std::size_t first_ = 0;
 };
 
 /// The extent of a sheet that holds rows `from` to `to - 1` under the identifiers: "A1" or
 /// "A1:<last column><last row>" of the cells that get written. Paged rows are not read twice for
 /// it: their extent is the identifiers' columns down to the last row.
-std::string dimension(RowFeed &feed, const std::vector<Column> &columns, std::size_t from,
+std::string dimension(const RowFeed &feed, const std::vector<Column> &columns, std::size_t from,
                       std::size_t to) {
   std::size_t lastRow = 0, lastCol = 0;
   for (std::size_t c = 0; c < columns.size(); ++c)
@@ -287,7 +302,7 @@ std::string dimension(RowFeed &feed, const std::vector<Column> &columns, std::si
   if (!feed.held())
     lastRow = to - from;
   for (std::size_t r = from; feed.held() && r < to; ++r) {
-    const RecordTable &rows = *feed.at(r).first;
+    const RecordTable &rows = feed.heldTable();
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
@@ -306,6 +321,12 @@ std::string dimension(RowFeed &feed, const std::vector<Column> &columns, std::si
   return ref;
 }
 
+/// How many rows a run packs, and how many threads pack runs at once.
+constexpr std::size_t kRunRows = 8192;
+std::size_t packingThreads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
 /// The 1-based number of the sheet part `name` ("xl/worksheets/sheet2.xml" is 2), or 0.
 std::size_t sheetNumber(std::string_view name) {
   static constexpr std::string_view head = "xl/worksheets/sheet", tail = ".xml";
@@ -321,7 +342,7 @@ std::size_t sheetNumber(std::string_view name) {
 /// part copied as it is stored, except the sheets, of which sheet k gets the rows from
 /// (k - 1) * `sheetRows` on below its identifiers and the extent that they give it. `stillWanted`
 /// is called with the rows written so far.
-void writeRows(const std::string &from, const std::string &to, RowFeed &rows,
+void writeRows(const std::string &from, const std::string &to, const RowFeed &rows,
                const std::vector<Column> &columns, std::size_t sheetRows,
                const std::function<void(std::int64_t)> &stillWanted) {
   struct Files {
@@ -400,24 +421,51 @@ void writeRows(const std::string &from, const std::string &to, RowFeed &rows,
     if (dimEnd == std::string::npos || end == std::string::npos || end < dimEnd)
       damaged();
     // A sheet of many rows may pass 4 GiB, which needs the 64-bit sizes.
+    // The sheet goes in packed by pack(), as it is (raw).
     if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, 1) != ZIP_OK)
+                                Z_DEFAULT_COMPRESSION, 1, 1) != ZIP_OK)
       failed();
-    RowWriter out(f.out, to);
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint64_t size = 0;
+    const auto put = [&](const Packed &p) {
+      if (!p.bytes.empty() && zipWriteInFileInZip(f.out, p.bytes.data(),
+                                                  static_cast<unsigned>(p.bytes.size())) != ZIP_OK)
+        failed();
+      crc = crc32_combine64(crc, p.crc, static_cast<z_off64_t>(p.size));
+      size += p.size;
+    };
     const std::string_view whole(xml);
-    out.text(whole.substr(0, dim + dimOpen.size()));
-    out.text(dimension(rows, columns, first, last));
-    out.text(whole.substr(dimEnd, end - dimEnd));
-    for (std::size_t row = first; row < last; ++row) {
-      if (row % 4096 == 0)
-        stillWanted(static_cast<std::int64_t>(row));
-      const auto [table, at] = rows.at(row);
-      if (at < table->rowCount())
-        out.row(at, *table, columns, row - first + 2);
+    std::string head(whole.substr(0, dim + dimOpen.size()));
+    head += dimension(rows, columns, first, last);
+    head += whole.substr(dimEnd, end - dimEnd);
+    put(pack(head, false));
+    // The rows are read, spelled and packed in runs on several threads, and written in order.
+    const auto run = [&rows, &columns, first](std::size_t start, std::size_t count) {
+      RecordTable page;
+      const auto [table, at] = rows.rows(start, count, page);
+      std::string out;
+      RowWriter writer(out);
+      const std::size_t got = std::min(count, table->rowCount() - std::min(table->rowCount(), at));
+      for (std::size_t i = 0; i < got; ++i)
+        writer.row(at + i, *table, columns, start - first + i + 2);
+      return pack(out, false);
+    };
+    std::deque<std::future<Packed>> running;
+    const std::size_t inFlight = 2 * packingThreads();
+    std::size_t next = first, done = first;
+    while (done < last) {
+      while (next < last && running.size() < inFlight) {
+        const std::size_t count = std::min(kRunRows, last - next);
+        running.push_back(std::async(std::launch::async, run, next, count));
+        next += count;
+      }
+      stillWanted(static_cast<std::int64_t>(done));
+      put(running.front().get());
+      running.pop_front();
+      done = std::min(last, done + kRunRows);
     }
-    out.text(whole.substr(end));
-    out.flush();
-    if (zipCloseFileInZip(f.out) != ZIP_OK)
+    put(pack(whole.substr(end), true));
+    if (zipCloseFileInZipRaw64(f.out, size, crc) != ZIP_OK)
       failed();
   }
   if (sheetsSeen == 0 || sheetsSeen * sheetRows < rows.rowCount())
@@ -447,7 +495,7 @@ std::int64_t workSteps(const RecordTable &rows) { return workSteps(rows.rowCount
 
 namespace {
 
-void write(RowFeed &rows, const std::vector<Column> &columns, const std::string &path,
+void write(const RowFeed &rows, const std::vector<Column> &columns, const std::string &path,
            const Tick &tick, std::size_t sheetRows) {
   if (sheetRows == 0 || sheetRows > kSheetRows)
     throw std::invalid_argument("a worksheet holds 1 to " + std::to_string(kSheetRows) +
