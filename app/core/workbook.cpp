@@ -451,7 +451,7 @@ void writeRows(const std::string &from, const std::string &to, const RowFeed &ro
       return pack(out, false);
     };
     std::deque<std::future<Packed>> running;
-    const std::size_t inFlight = 2 * packingThreads();
+    const std::size_t inFlight = packingThreads() + 1;
     std::size_t next = first, done = first;
     while (done < last) {
       while (next < last && running.size() < inFlight) {
