@@ -6,10 +6,16 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <sqlite3.h>
+
 #include <exception>
 #include <iostream>
 
 int main(int argc, char **argv) {
+  // SQLite's count of its memory in use takes one process-wide lock on every allocation, which
+  // the export's readers, side by side on their own connections, would queue on. Nothing reads
+  // the count. It must be set before the first connection.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Brenvik Account"));
   app.setDesktopFileName(QStringLiteral("org.brenvik.Account"));

@@ -13,6 +13,7 @@
 #include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace sql {
@@ -39,9 +42,133 @@ constexpr const char *periodLines =
 constexpr const char *linesByDate =
     "SELECT id, date, jr_no, description, amount FROM gl_tran"
     " WHERE id IN (SELECT id FROM gl_tran WHERE date LIKE ?) ORDER BY id";
+// The account's days of the period as the totals keep them, by date. The month bounds let the
+// search use the key (a date between the ends has its month between theirs).
+constexpr const char *days =
+    "SELECT date, lines, cents, odd FROM gl_totals_day WHERE dated = 1"
+    " AND month >= substr(?2, 1, 6) AND month <= substr(?3, 1, 6) AND date >= ?2 AND date <= ?3"
+    " AND accounted = 1 AND ac_id = ?1 AND lines > 0 ORDER BY date";
+// One day's lines, by id as the ledger lists them.
+constexpr const char *dayLines = "SELECT id, date, jr_no, description, amount FROM gl_tran"
+                                 " WHERE ac_id = ? AND date = ? ORDER BY id";
 } // namespace sql
 
 namespace ledger {
+
+namespace {
+
+/// The line's amount as the balance adds it; throws, as the whole read does, when it is none.
+numbers::Decimal lineAmount(SQLite::Statement &lines, const Cell &amount) {
+  if (!amount || !numbers::readDecimal(*amount))
+    throw std::runtime_error(amount ? "the amount \"" + std::string(*amount) + "\" of line " +
+                                          lines.getColumn(0).getString() + " is not a number"
+                                    : "line " + lines.getColumn(0).getString() + " has no amount");
+  return numbers::Decimal::parse(*amount);
+}
+
+/// The ledger of one account and period, read a day at a time.
+class LedgerPages final : public PagedRows {
+public:
+  struct Day {
+    std::string date;
+    std::size_t lines = 0;
+    numbers::Decimal opening; ///< the balance before the day's first line, unrounded
+  };
+
+  LedgerPages(std::string acCode, std::optional<std::string> bfAmount, numbers::Decimal bf,
+              std::vector<Day> days)
+      : acCode_(std::move(acCode)), bfAmount_(std::move(bfAmount)),
+        bfShown_(bf.roundedAmount().text()), days_(std::move(days)) {
+    std::size_t row = 1; // the b/f row first
+    starts_.reserve(days_.size());
+    for (const Day &d : days_) {
+      starts_.push_back(row);
+      row += d.lines;
+    }
+    rows_ = row;
+  }
+
+  std::size_t rowCount() const override { return rows_; }
+
+  void read(std::size_t first, std::size_t count, RowSink &sink) const override {
+    const std::size_t end = std::min(rows_, first + count);
+    if (first >= end)
+      return;
+    if (first == 0) {
+      sink.addRow({std::nullopt, std::nullopt, std::nullopt, "b/f", bfAmount_, bfShown_});
+      ++first;
+    }
+    if (first >= end)
+      return;
+    SQLite::Database conn = db::open();
+    SQLite::Statement lines(conn, sql::dayLines);
+    auto day = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
+                                        starts_.begin() - 1);
+    // Each day is read from its first line, so that the balance runs from its opening.
+    for (; day < days_.size() && starts_[day] < end; ++day) {
+      const Day &d = days_[day];
+      numbers::Decimal balance = d.opening;
+      std::size_t row = starts_[day];
+      lines.reset();
+      lines.bind(1, acCode_);
+      lines.bind(2, d.date);
+      while (row < end && lines.executeStep()) {
+        const Cell amount = db::column(lines, 4);
+        balance += lineAmount(lines, amount);
+        if (row++ < first)
+          continue;
+        const std::string shown = db::exactSum(balance).roundedAmount().text();
+        sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
+                     db::column(lines, 3), amount, shown});
+      }
+    }
+  }
+
+private:
+  std::string acCode_;
+  std::optional<std::string> bfAmount_;
+  std::string bfShown_;
+  std::vector<Day> days_;
+  std::vector<std::size_t> starts_; ///< the first row of each day
+  std::size_t rows_ = 1;
+};
+
+} // namespace
+
+std::unique_ptr<PagedRows> accountPages(const std::string &acCode, const Period &period) {
+  SQLite::Database conn = db::open();
+  // The brought-forward sum and the days are read in one transaction: one moment of the file.
+  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::DEFERRED);
+  if (!totals::present(conn))
+    return nullptr;
+  const std::optional<totals::Sum> before =
+      totals::accountBefore(conn, acCode, period.start, false);
+  if (!before || !before->exact)
+    return nullptr;
+  const std::optional<numbers::Decimal> sum = before->value();
+  numbers::Decimal balance = db::exactSum(sum.value_or(numbers::Decimal()));
+  const numbers::Decimal bf = balance;
+  std::vector<LedgerPages::Day> days;
+  SQLite::Statement q(conn, sql::days);
+  q.bind(1, acCode);
+  q.bind(2, period.start);
+  q.bind(3, period.end);
+  while (q.executeStep()) {
+    const SQLite::Column cents = q.getColumn(2);
+    // A day with a line the totals only count, or cents beyond 64 bits, is summed from its
+    // lines by the whole read.
+    if (!q.getColumn(0).isText() || q.getColumn(3).getInt64() != 0 || !cents.isInteger())
+      return nullptr;
+    days.push_back(
+        {q.getColumn(0).getString(), static_cast<std::size_t>(q.getColumn(1).getInt64()), balance});
+    balance += numbers::Decimal::hundredths(cents.getInt64());
+    if (!balance.isExact())
+      return nullptr;
+  }
+  tx.commit();
+  return std::make_unique<LedgerPages>(acCode, sum ? std::optional(sum->text()) : std::nullopt, bf,
+                                       std::move(days));
+}
 
 std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
                              const QString &monthTo) {
@@ -285,8 +412,16 @@ void ledgerClass::showledger() {
   if (!period)
     return;
   const std::string code = db::utf8(var_ac_code->text());
-  if (op::fill(window_, TransactionTable,
-               [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); })) {
+  // The ledger reads only the pages on screen where the totals carry its balance; otherwise it
+  // reads every line under its progress.
+  std::unique_ptr<PagedRows> pages;
+  if (!op::run(window_, [&] { pages = ledger::accountPages(code, *period); }))
+    return;
+  const bool paged = pages != nullptr;
+  if (paged)
+    TransactionTable->records()->replace(std::move(pages));
+  if (paged || op::fill(window_, TransactionTable,
+                        [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); })) {
     shownTitle_ = QStringLiteral("Ledger Account: ") + var_ac_code->text() + QLatin1Char(' ') +
                   var_ac_name->text();
     shownPeriod_ = report::periodText(period->start, period->end);
@@ -313,15 +448,26 @@ void ledgerClass::save_treeview_to_excel() {
 std::vector<report::Report> ledgerClass::shownReport() const {
   using report::Align;
   const RecordModel &m = *TransactionTable->records();
+  // The printed ledger has every row, also when the grid holds only the pages shown.
+  printed_ = m.pages() ? m.wholeTable() : RecordTable();
   return {{shownTitle_.isEmpty() ? QStringLiteral("Ledger Account") : shownTitle_, shownPeriod_,
            report::columnsOf(m, {Align::Figures, Align::Text, Align::Text, Align::Text,
                                  Align::Figures, Align::Figures}),
-           &m.table()}};
+           m.pages() ? &printed_ : &m.table()}};
 }
 
-void ledgerClass::print() { print_reports(window_, shownReport()); }
+// The rows are read for the report under the busy cursor, and a failed read is reported.
+void ledgerClass::print() {
+  std::vector<report::Report> reports;
+  if (op::run(window_, [&] { reports = shownReport(); }))
+    print_reports(window_, reports);
+}
 
-void ledgerClass::save_pdf() { save_reports_pdf(window_, status_label, shownReport()); }
+void ledgerClass::save_pdf() {
+  std::vector<report::Report> reports;
+  if (op::run(window_, [&] { reports = shownReport(); }))
+    save_reports_pdf(window_, status_label, reports);
+}
 
 void ledgerClass::get_input(const QString &key) { calculator->get_input(key); }
 void ledgerClass::clear_cal() { calculator->clear_cal(); }

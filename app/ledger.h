@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ std::optional<Period> period(const QString &year, const QString &month, const QS
 /// std::runtime_error on a line whose amount does not read as a number; the rows written before
 /// the failure stay in the sink.
 void accountLedger(const std::string &acCode, const Period &period, RowSink &sink);
+
+/// The same rows as accountLedger(), read a page at a time: the lines of the days a page spans,
+/// each day's opening balance carried from the brought-forward sum by the day totals. nullptr
+/// when the totals cannot give it exactly (none kept, marked stale, or a line of the period or
+/// before it whose amount they only count): accountLedger() then reads every line. Throws
+/// SQLite::Exception.
+std::unique_ptr<PagedRows> accountPages(const std::string &acCode, const Period &period);
 
 /// Appends the lines of every account whose date contains `text` (LIKE rules), by id, five
 /// cells a row (id, date, jr_no, description, amount). Throws SQLite::Exception.
@@ -113,4 +121,6 @@ private:
   QPushButton *btn_pdf = nullptr;
   /// What the grid shows, for its printed title and period line.
   QString shownTitle_, shownPeriod_;
+  /// The rows a printed report lays out when the grid reads its rows in pages.
+  mutable RecordTable printed_;
 };

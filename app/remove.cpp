@@ -21,15 +21,28 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 
 namespace sql {
 // Lines within one date come in no fixed order. The unary plus keeps SQLite off the date
 // index: fetching every line through it, in the index's order, costs more on a long ledger
 // than one sort of the whole table. The id, last, is not shown: it bounds what Remove deletes.
 constexpr const char *show =
-    "SELECT ac_id, ac_name, date, description, amount, id FROM gl_tran ORDER BY +date DESC";
+    "SELECT ac_id, ac_name, date, description, amount, id FROM gl_tran ORDER BY +date DESC, id";
+// The list read a page at a time: the dates newest first with their line counts, kept by the
+// totals, and the lines of one date by id from the date index. Undated lines come last, as the
+// descending sort puts NULL.
+constexpr const char *dates = "SELECT dated, date, lines FROM gl_totals_date WHERE lines > 0"
+                              " ORDER BY dated DESC, date DESC";
+constexpr const char *datedPage =
+    "SELECT ac_id, ac_name, date, description, amount FROM gl_tran WHERE date = ? AND id <= ?"
+    " ORDER BY id LIMIT ? OFFSET ?";
+constexpr const char *undatedPage =
+    "SELECT ac_id, ac_name, date, description, amount FROM gl_tran WHERE date IS NULL"
+    " AND id <= ? ORDER BY id LIMIT ? OFFSET ?";
 // Exactly the lines listed, up to the largest id the list read: the key is AUTOINCREMENT, so
 // a line posted after the list was read has a larger id than every line in it, and every line
 // up to that id was in it. A line deleted elsewhere meanwhile is simply gone. The mark in
@@ -85,6 +98,86 @@ std::optional<long long> allLines(RowSink &sink) {
   db::copyRows(q, listed);
   return listed.largestId();
 }
+
+/// The list as the grid reads it, a page at a time: the dates and their line counts are read
+/// once, with the largest id, and a page reads the lines of the dates it spans.
+class ListedPages final : public PagedRows {
+public:
+  std::size_t rowCount() const override { return starts_.empty() ? 0 : total_; }
+
+  void read(std::size_t first, std::size_t count, RowSink &sink) const override {
+    if (first >= total_ || count == 0)
+      return;
+    SQLite::Database conn = db::open();
+    SQLite::Statement dated(conn, sql::datedPage);
+    SQLite::Statement undated(conn, sql::undatedPage);
+    auto at = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
+                                       starts_.begin() - 1);
+    std::size_t offset = first - starts_[at];
+    for (; at < dates_.size() && count > 0; ++at, offset = 0) {
+      const Date &d = dates_[at];
+      SQLite::Statement &q = d.date ? dated : undated;
+      q.reset();
+      int i = 1;
+      if (d.date)
+        q.bind(i++, *d.date);
+      q.bind(i++, static_cast<std::int64_t>(largestId_));
+      q.bind(i++, static_cast<std::int64_t>(std::min(count, d.lines - offset)));
+      q.bind(i, static_cast<std::int64_t>(offset));
+      std::array<Cell, kShownColumns> cells;
+      while (q.executeStep()) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+          cells[c] = db::column(q, static_cast<int>(c));
+        sink.addRow(std::span<const Cell>(cells));
+      }
+      count -= std::min(count, d.lines - offset);
+    }
+  }
+
+  /// The list of every line of `conn` up to the largest id, or nullptr when the totals cannot
+  /// be relied on; `largest` gets that id (nullopt for an empty ledger).
+  static std::unique_ptr<ListedPages> list(SQLite::Database &conn,
+                                           std::optional<long long> &largest) {
+    // The counts and the bound are read in one transaction, so that they describe one moment.
+    SQLite::Transaction tx(conn, SQLite::TransactionBehavior::DEFERRED);
+    if (!totals::present(conn))
+      return nullptr;
+    auto pages = std::make_unique<ListedPages>();
+    {
+      SQLite::Statement q(conn, sql::largestId);
+      q.executeStep();
+      if (!q.getColumn(0).isNull())
+        largest = q.getColumn(0).getInt64();
+    }
+    SQLite::Statement q(conn, sql::dates);
+    while (q.executeStep()) {
+      const SQLite::Column date = q.getColumn(1);
+      // A date the totals hold as other than text is compared otherwise by the lines' own sort.
+      if (q.getColumn(0).getInt() != 0 && !date.isText())
+        return nullptr;
+      const auto lines = static_cast<std::size_t>(q.getColumn(2).getInt64());
+      pages->starts_.push_back(pages->total_);
+      pages->dates_.push_back({q.getColumn(0).getInt() != 0
+                                   ? std::optional<std::string>(date.getString())
+                                   : std::nullopt,
+                               lines});
+      pages->total_ += lines;
+    }
+    pages->largestId_ = largest.value_or(0);
+    tx.commit();
+    return pages;
+  }
+
+private:
+  struct Date {
+    std::optional<std::string> date; ///< nullopt for the undated lines
+    std::size_t lines = 0;
+  };
+  std::vector<Date> dates_;
+  std::vector<std::size_t> starts_; ///< the first row of each date
+  std::size_t total_ = 0;
+  long long largestId_ = 0;
+};
 
 /// One statement, all or nothing: a failure part-way rolls every line back. Nothing is
 /// deleted when nothing was listed. Returns how many lines stay because they were posted after
@@ -196,6 +289,26 @@ QWidget *removeClass::buildGrid() {
 void removeClass::setTabOrder() { form::chainTabs({btn_remove, transactionTable}); }
 
 bool removeClass::show() {
+  // With the totals kept, the list reads only the pages on screen; a file without them (or with
+  // totals marked stale) is read whole, as it always was.
+  {
+    std::unique_ptr<ListedPages> pages;
+    std::optional<long long> largest;
+    if (!op::run(window_, [&] {
+          SQLite::Database conn = db::open();
+          pages = ListedPages::list(conn, largest);
+        })) {
+      lbl_unread->setVisible(!listedWhole_);
+      return listedWhole_;
+    }
+    if (pages) {
+      listedUpTo_ = largest;
+      listedWhole_ = true;
+      transactionTable->records()->replace(std::move(pages));
+      lbl_unread->setVisible(false);
+      return true;
+    }
+  }
   RecordTable rows;
   std::optional<long long> largest;
   bool cancelled = false;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <sqlite3.h>
+
 namespace {
 
 QtMessageHandler qtDefault = nullptr;
@@ -21,6 +23,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 } // namespace
 
 int main(int argc, char **argv) {
+  // As the program sets it (app/entry.cpp).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   qtDefault = qInstallMessageHandler(quietHandler);

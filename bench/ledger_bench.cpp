@@ -1,9 +1,12 @@
 // The ledger account screen: the busiest account over its last year and over all years.
 
+#include "export.h"
 #include "grid.h"
 #include "ledger.h"
 #include "literal.h"
 #include "screen_helpers.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -75,6 +78,50 @@ const bool registered = [] {
       noErrorBoxes(state);
     });
   }
+  // A jump to anywhere in the all-years ledger and the paint of the rows it shows; also its
+  // export, written from the same pages.
+  const auto allYearsOnScreen = [](ScreenWindow &w, ledgerClass &screen, std::int64_t n) {
+    const ledger::Period p = periodOf(n, true);
+    w.showAndPaint();
+    type(w.get(), "var_year", QString::fromStdString(p.start.substr(0, 4)));
+    choose(w.get(), "var_month", QStringLiteral("01"));
+    type(w.get(), "var_yearto", QString::fromStdString(p.end.substr(0, 4)));
+    choose(w.get(), "var_monthto", QStringLiteral("12"));
+    chooseAccount(w.get(), screen, facts(n).busiestAccount);
+    QApplication::processEvents();
+    return child<RecordGrid>(w.get(), "TransactionTable");
+  };
+  registerPerSize(
+      "ledger_scroll/screen", Variant::Indexed,
+      [allYearsOnScreen](benchmark::State &state, auto n) {
+        ScreenWindow w;
+        ledgerClass screen(w.get());
+        RecordGrid *grid = allYearsOnScreen(w, screen, n);
+        const int rows = grid->records()->rowCount();
+        std::uint64_t at = 12345;
+        for (auto _ : state) {
+          at = at * 6364136223846793005ULL + 1442695040888963407ULL;
+          const int row = static_cast<int>((at >> 33) % static_cast<std::uint64_t>(rows));
+          grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+          grid->viewport()->repaint();
+        }
+        state.counters["rows"] = rows;
+        noErrorBoxes(state);
+      });
+  registerPerSize("ledger_export/screen", Variant::Indexed,
+                  [allYearsOnScreen](benchmark::State &state, auto n) {
+                    ScreenWindow w;
+                    ledgerClass screen(w.get());
+                    const RecordModel &grid = *allYearsOnScreen(w, screen, n)->records();
+                    const std::filesystem::path out =
+                        std::filesystem::temp_directory_path() / "brenvik-bench-ledger.xlsx";
+                    resetPeak();
+                    for (auto _ : state)
+                      exporter::writeWorkbook(grid, out.string());
+                    state.counters["rows"] = grid.rowCount();
+                    std::filesystem::remove(out);
+                    noErrorBoxes(state);
+                  });
   registerPerSize(
       "ledger_open/screen", Variant::Indexed,
       [](benchmark::State &state, auto) {

@@ -38,6 +38,25 @@ const bool registered = [] {
         noErrorBoxes(state);
       },
       true);
+  // A jump to anywhere in the list, as a drag of the scroll bar makes it, and the paint of the
+  // rows it shows: each jump lands on rows not read yet.
+  registerPerSize("remove_scroll/screen", Variant::Indexed, [](benchmark::State &state, auto) {
+    ScreenWindow w;
+    removeClass screen(w.get());
+    w.showAndPaint();
+    auto *grid = child<RecordGrid>(w.get(), "transactionTable");
+    const int rows = grid->records()->rowCount();
+    std::uint64_t at = 12345;
+    for (auto _ : state) {
+      at = at * 6364136223846793005ULL + 1442695040888963407ULL;
+      const int row =
+          rows > 0 ? static_cast<int>((at >> 33) % static_cast<std::uint64_t>(rows)) : 0;
+      grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+      grid->viewport()->repaint();
+    }
+    state.counters["rows"] = rows;
+    noErrorBoxes(state);
+  });
   // The removal itself, on a fresh copy of the file each time (copy and the screen's opening
   // untimed): on the file as bookinit makes it and on one made before the totals.
   for (const auto &[name, variant] : {std::pair{"remove_all/screen", Variant::Indexed},

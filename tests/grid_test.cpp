@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -153,6 +155,58 @@ namespace {
 // The row the keyboard highlights is the row chosen, as a click chooses it: each key that moves
 // the current row says so once, with that row's texts; a key that leaves it where it is, and a
 // click, say nothing more.
+/// Rows made up as they are read: row i is ("c" i, i), the reads counted; a read of a row from
+/// `failFrom` on throws.
+class MadeRows final : public PagedRows {
+public:
+  explicit MadeRows(std::size_t rows, std::size_t failFrom = SIZE_MAX)
+      : rows_(rows), failFrom_(failFrom) {}
+  std::size_t rowCount() const override { return rows_; }
+  void read(std::size_t first, std::size_t count, RowSink &sink) const override {
+    ++reads;
+    for (std::size_t r = first; r < std::min(rows_, first + count); ++r) {
+      if (r >= failFrom_)
+        throw std::runtime_error("disk I/O error");
+      const std::string code = "c" + std::to_string(r), value = std::to_string(r);
+      sink.addRow({code, value});
+    }
+  }
+  mutable int reads = 0;
+
+private:
+  std::size_t rows_, failFrom_;
+};
+
+// Paged rows show as held rows would, each page read once while it is kept; a page that cannot be
+// read shows empty without stopping the view, and a replace lets the pages go.
+TEST(RecordModel, PagedRowsAreReadAPageAtATime) {
+  RecordModel model(columns());
+  ModelWarnings warnings;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  const int page = static_cast<int>(RecordModel::kPageRows);
+  auto owned = std::make_unique<MadeRows>(1000, 7 * RecordModel::kPageRows);
+  const MadeRows &rows = *owned;
+  model.replace(std::move(owned));
+  ASSERT_EQ(model.rowCount(), 1000);
+  for (const int r : {0, page - 1, page, 2 * page + 5, 6 * page + 1})
+    EXPECT_EQ(model.rowTexts(r), (QStringList{"c" + QString::number(r), QString::number(r), ""}))
+        << r;
+  EXPECT_EQ(model.text(0, 1), QStringLiteral("0"));
+  EXPECT_EQ(rows.reads, 4) << "pages 0, 1, 2 and 6, each once";
+  EXPECT_EQ(model.text(7 * page, 0), QString()) << "a page that failed";
+  const int readsAfterFailure = rows.reads;
+  EXPECT_EQ(model.text(7 * page + 1, 0), QString());
+  EXPECT_EQ(rows.reads, readsAfterFailure + 1) << "a failed page is tried again, not kept";
+  EXPECT_EQ(model.text(1000, 0), QString()) << "beyond the last row";
+
+  RecordTable held;
+  held.addRow({"held"});
+  model.replace(std::move(held));
+  EXPECT_EQ(model.pages(), nullptr);
+  EXPECT_EQ(model.rowTexts(0), (QStringList{"held", "", ""}));
+  EXPECT_TRUE(warnings.log().isEmpty()) << warnings.log().join('\n').toStdString();
+}
+
 TEST(RecordGrid, AKeyThatMovesTheCurrentRowChoosesIt) {
   ui::Window window;
   auto *grid = new RecordGrid(QStringLiteral("g"), columns(), window.get());

@@ -181,6 +181,59 @@ TEST_F(LedgerData, FailedBroughtForwardLeavesTheSinkAlone) {
   EXPECT_EQ(sink.texts(), Rows{{"kept"}});
 }
 
+/// Every row of `pages`, read in pages of `pageRows` rows.
+Rows pagedRows(const PagedRows &pages, std::size_t pageRows) {
+  VectorSink sink;
+  for (std::size_t first = 0; first < pages.rowCount(); first += pageRows)
+    pages.read(first, pageRows, sink);
+  return sink.texts(6);
+}
+
+// The ledger read a page at a time gives today's whole read cell for cell: days of many lines
+// cut by the page edges, amounts with no point or one place, a balance across zero, and periods
+// that begin before the first line, split the ledger, and lie past the last.
+TEST_F(LedgerData, PagedLedgerEqualsTheWholeRead) {
+  sqlExec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1500)"
+          " INSERT INTO gl_tran (ac_id, date, jr_no, description, amount)"
+          " SELECT iif(i % 3 = 0, '1200', '1500'), printf('2024%02d%02d', 1 + i % 12, 1 + i % 5),"
+          " 'J' || i, 'line ' || i, CASE i % 4 WHEN 0 THEN printf('%d', i)"
+          " WHEN 1 THEN printf('-%d.5', i) WHEN 2 THEN '0.05' ELSE printf('%d.25', i % 7) END"
+          " FROM k");
+  const ledger::Period periods[] = {{"20230101", "20241228"},
+                                    {"20240301", "20240828"},
+                                    {"20240601", "20240628"},
+                                    {"20250101", "20251228"}};
+  for (const std::string code : {"1200", "1500", "1100", "9999"}) {
+    for (const ledger::Period &p : periods) {
+      SCOPED_TRACE(code + " " + p.start + ".." + p.end);
+      VectorSink whole;
+      ledger::accountLedger(code, p, whole);
+      const std::unique_ptr<PagedRows> pages = ledger::accountPages(code, p);
+      ASSERT_NE(pages, nullptr);
+      EXPECT_EQ(pages->rowCount(), whole.rows.size());
+      for (const std::size_t pageRows : {std::size_t{1}, std::size_t{7}, std::size_t{128}})
+        EXPECT_EQ(pagedRows(*pages, pageRows), whole.texts(6)) << pageRows << " rows a page";
+    }
+  }
+}
+
+// Where the totals cannot carry the balance exactly the ledger is read whole.
+TEST_F(LedgerData, PagedLedgerFallsBackWhereTheTotalsCannotCarryIt) {
+  const ledger::Period year{"20240101", "20241228"};
+  EXPECT_NE(ledger::accountPages("1100", year), nullptr);
+  // 0.004 has more places than the totals keep: in the period, and before it.
+  EXPECT_EQ(ledger::accountPages("1300", {"20240101", "20240131"}), nullptr);
+  EXPECT_EQ(ledger::accountPages("1300", {"20240201", "20240228"}), nullptr);
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240601', NULL)");
+  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "a line without an amount";
+  sqlExec("DELETE FROM gl_tran WHERE amount IS NULL");
+  ASSERT_NE(ledger::accountPages("1100", year), nullptr);
+  sqlExec("INSERT INTO gl_totals_stale VALUES (1)");
+  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "totals marked stale";
+  sqlExec("DELETE FROM gl_totals_stale; DROP TABLE gl_totals_month");
+  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "totals not kept";
+}
+
 TEST_F(LedgerData, DateFilterListsEveryAccountInIdOrder) {
   VectorSink sink;
   ledger::linesByDate(QStringLiteral("202403"), sink);
@@ -287,6 +340,7 @@ TEST_F(LedgerScreen, ClickingAnAccountShowsItsLedger) {
   EXPECT_EQ(ledgerShown(), expected);
 
   ui::clickRow(picker(), accountRow(QStringLiteral("1100")));
+  EXPECT_NE(ledgerGrid()->records()->pages(), nullptr) << "read a page at a time";
   EXPECT_EQ(ledgerGrid()->records()->rowCount(), 5);
   EXPECT_EQ(ui::row(ledgerGrid(), 4),
             (QStringList{"6", "20240328", "JR6", "last day", "12.5", "86.5"}));
@@ -294,6 +348,7 @@ TEST_F(LedgerScreen, ClickingAnAccountShowsItsLedger) {
 }
 
 TEST_F(LedgerScreen, CancelDuringALongListKeepsTheGridAsItWas) {
+  sqlExec("INSERT INTO gl_totals_stale VALUES (1)"); // the ledger is read whole, and long
   sqlExec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000)"
           " INSERT INTO gl_tran (ac_id, date, jr_no, description, amount)"
           " SELECT '1200', '20240115', 'B' || i, 'bulk', '1.0' FROM k");

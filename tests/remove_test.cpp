@@ -34,6 +34,10 @@ void postLines(int n) {
           " 'line ' || i FROM k");
 }
 
+/// Marks the totals stale, so that the list is read whole, under its progress, as on a file
+/// without them.
+void withoutTotals() { sqlExec("INSERT OR IGNORE INTO gl_totals_stale VALUES (1)"); }
+
 class RemoveScreen : public ::testing::Test {
 protected:
   void open() {
@@ -118,6 +122,28 @@ TEST_F(RemoveScreen, ListsEveryLineWithOneModelReset) {
   screen->show();
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(grid()->records()->rowCount(), 2500);
+}
+
+// The list read a page at a time shows what the whole read shows, row for row: lines of one date
+// by id across page edges, undated and empty dates last and first as the sort puts them, and
+// nothing posted after the list was read.
+TEST_F(RemoveScreen, ThePagedListEqualsTheWholeRead) {
+  postLines(700); // 25 lines a date: dates span the 128-row pages
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', NULL, '1.0'),"
+          " ('1200', '', '2.0'), ('1300', NULL, NULL), ('1400', '20991231', 'x')");
+  open();
+  ASSERT_NE(grid()->records()->pages(), nullptr) << "the totals are kept: the list is paged";
+  postLines(300); // posted since: not listed, neither paged nor whole
+  const std::vector<QStringList> paged = ui::rows(grid());
+  ASSERT_EQ(paged.size(), 704u);
+  EXPECT_EQ(paged.front().value(2), QStringLiteral("20991231"));
+  EXPECT_EQ(paged.back().value(0), QStringLiteral("1300"));
+
+  sqlExec("DELETE FROM gl_tran WHERE id > 704");
+  withoutTotals();
+  screen->show();
+  ASSERT_EQ(grid()->records()->pages(), nullptr);
+  EXPECT_EQ(ui::rows(grid()), paged);
 }
 
 TEST_F(RemoveScreen, NoKeepsEveryLine) {
@@ -321,6 +347,7 @@ TEST_F(RemoveScreen, ACopyThatCannotBeMadeAsksBeforeTheRemovalGoesOn) {
 namespace {
 
 TEST_F(RemoveScreen, CancelDuringTheListKeepsTheGridAndWhatRemoveDeletes) {
+  withoutTotals();
   postLines(3000);
   open();
   const std::vector<QStringList> before = ui::rows(grid());
@@ -347,6 +374,7 @@ namespace {
 // A list cut short by Cancel before it was ever read whole says so where the grid stands; Remove
 // reads it first, and refuses, before any copy, while it is still cut short.
 TEST_F(RemoveScreen, AListNeverReadWholeIsReadBeforeRemoveAsks) {
+  withoutTotals();
   postLines(5000);
   boxes.cancelProgressAt(TickingSink::kEvery);
   open();
@@ -379,6 +407,7 @@ TEST_F(RemoveScreen, AListNeverReadWholeIsReadBeforeRemoveAsks) {
 // The list read again after a removal is cancelled: the removed lines are not shown as if they
 // were still there.
 TEST_F(RemoveScreen, ACancelAfterARemovalShowsNoLineThatIsGone) {
+  withoutTotals();
   postLines(5000);
   open();
   ASSERT_EQ(grid()->records()->rowCount(), 5000);

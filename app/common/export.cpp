@@ -26,7 +26,10 @@ void writeWorkbook(const RecordModel &grid, const std::string &path, const Tick 
   std::vector<Column> columns;
   for (const GridColumn &c : grid.columns())
     columns.push_back({c.id.toStdString(), isFigureColumn(c.id)});
-  writeWorkbook(grid.table(), columns, path, tick);
+  if (grid.pages())
+    writeWorkbook(*grid.pages(), columns, path, tick);
+  else
+    writeWorkbook(grid.table(), columns, path, tick);
 }
 
 } // namespace exporter
@@ -42,9 +45,9 @@ void save_treeview_to_excel(RecordGrid *grid, QWidget *window, QLabel *status) {
   }
   bool cancelled = false;
   if (!op::run(window, [&] {
-        const std::unique_ptr<dialogs::Progress> progress =
-            dialogs::progress(window, QStringLiteral("Writing ") + path,
-                              exporter::workSteps(grid->records()->table()));
+        const std::unique_ptr<dialogs::Progress> progress = dialogs::progress(
+            window, QStringLiteral("Writing ") + path,
+            exporter::workSteps(static_cast<std::size_t>(grid->records()->rowCount())));
         try {
           exporter::writeWorkbook(*grid->records(), QFile::encodeName(path).toStdString(),
                                   [&progress](std::int64_t done) { return progress->step(done); });

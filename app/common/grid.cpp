@@ -7,12 +7,29 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <exception>
+#include <limits>
 
 RecordModel::RecordModel(std::vector<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
+namespace {
+/// How many pages the model keeps: a tall window's rows with room to scroll back.
+constexpr std::size_t kKeptPages = 16;
+
+/// A page that could not be read shows empty rather than stop the painting; the failure shows
+/// again at the next look, when the page is read afresh.
+const RecordTable &unreadable() {
+  static const RecordTable none;
+  return none;
+}
+} // namespace
+
 int RecordModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(table_.rowCount());
+  if (parent.isValid())
+    return 0;
+  const std::size_t n = pages_ ? pages_->rowCount() : table_.rowCount();
+  return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
 }
 
 int RecordModel::columnCount(const QModelIndex &parent) const {
@@ -41,11 +58,61 @@ QStringList RecordModel::columnIds() const {
   return ids;
 }
 
+const RecordTable *RecordModel::page(std::size_t row) const {
+  const std::size_t index = row / kPageRows;
+  const auto found =
+      std::find_if(kept_.begin(), kept_.end(), [index](const Page &p) { return p.index == index; });
+  if (found != kept_.end()) {
+    if (found + 1 != kept_.end())
+      std::rotate(found, found + 1, kept_.end());
+    return &kept_.back().rows;
+  }
+  Page read{index, {}};
+  try {
+    pages_->read(index * kPageRows, kPageRows, read.rows);
+  } catch (const std::exception &) {
+    return &unreadable();
+  }
+  if (kept_.size() >= kKeptPages)
+    kept_.erase(kept_.begin());
+  kept_.push_back(std::move(read));
+  return &kept_.back().rows;
+}
+
 QString RecordModel::text(int row, int col) const {
-  if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= table_.rowCount())
+  if (row < 0 || col < 0 || row >= rowCount())
     return {};
-  const Cell c = table_.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(col));
+  auto r = static_cast<std::size_t>(row);
+  const RecordTable *rows = &table_;
+  if (pages_) {
+    rows = page(r);
+    r %= kPageRows;
+    if (r >= rows->rowCount())
+      return {};
+  }
+  const Cell c = rows->cell(r, static_cast<std::size_t>(col));
   return c ? QString::fromUtf8(c->data(), static_cast<qsizetype>(c->size())) : QString();
+}
+
+void RecordModel::readRows(std::size_t first, std::size_t count, RowSink &sink) const {
+  if (pages_) {
+    pages_->read(first, count, sink);
+    return;
+  }
+  const std::size_t end = std::min(table_.rowCount(), first + count);
+  std::vector<Cell> cells;
+  for (std::size_t r = first; r < end; ++r) {
+    cells.clear();
+    for (std::size_t c = 0; c < table_.cellCount(r); ++c)
+      cells.push_back(table_.cell(r, c));
+    sink.addRowAs(table_.role(r), cells);
+  }
+}
+
+RecordTable RecordModel::wholeTable() const {
+  RecordTable out;
+  readRows(0, pages_ ? pages_->rowCount() : table_.rowCount(), out);
+  return out;
 }
 
 QStringList RecordModel::rowTexts(int row) const {
@@ -57,12 +124,24 @@ QStringList RecordModel::rowTexts(int row) const {
 
 void RecordModel::replace(RecordTable &&rows) {
   beginResetModel();
+  pages_.reset();
+  kept_.clear();
   table_ = std::move(rows);
+  endResetModel();
+}
+
+void RecordModel::replace(std::unique_ptr<PagedRows> rows) {
+  beginResetModel();
+  table_ = RecordTable(); // its buffers go, not just its rows
+  kept_.clear();
+  pages_ = std::move(rows);
   endResetModel();
 }
 
 void RecordModel::fill(const std::function<void(RowSink &)> &write) {
   beginResetModel();
+  pages_.reset();
+  kept_.clear();
   struct EndReset {
     RecordModel &model;
     ~EndReset() { model.endResetModel(); }

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /// One column of a record grid: its identifier (what an export writes), its heading (what the
@@ -17,9 +18,10 @@ struct GridColumn {
   int width = 100;
 };
 
-/// The record grid's model: the compact RecordTable behind a Qt table model. data() makes a
-/// QString for the cells the view asks for, and nothing else. Its rows change only as a whole,
-/// under one model reset: replace() or fill().
+/// The record grid's model: the compact RecordTable behind a Qt table model, or rows read a page
+/// at a time (PagedRows), of which it keeps only the few pages last shown. data() makes a QString
+/// for the cells the view asks for, and nothing else. Its rows change only as a whole, under one
+/// model reset: replace() or fill().
 class RecordModel : public QAbstractTableModel {
   Q_OBJECT
 public:
@@ -33,7 +35,15 @@ public:
 
   const std::vector<GridColumn> &columns() const { return columns_; }
   QStringList columnIds() const;
+  /// The rows held; empty while the rows are paged (see pages()).
   const RecordTable &table() const { return table_; }
+  /// The paged rows shown, or nullptr while the model holds its rows.
+  const PagedRows *pages() const { return pages_.get(); }
+  /// Writes rows `first` to `first + count - 1` into `sink`, from the held table or read from
+  /// the pages. Throws when a page cannot be read.
+  void readRows(std::size_t first, std::size_t count, RowSink &sink) const;
+  /// Every row as one held table (a copy): what a printed report lays out.
+  RecordTable wholeTable() const;
   /// The row's texts as shown, one per column (NULL and missing cells as the empty text).
   QStringList rowTexts(int row) const;
   /// The text of one cell as shown.
@@ -41,14 +51,28 @@ public:
 
   /// Replaces every row at once.
   void replace(RecordTable &&rows);
+  /// Shows `rows`, read a page at a time; the held table is released first.
+  void replace(std::unique_ptr<PagedRows> rows);
+  /// How many rows a page holds.
+  static constexpr std::size_t kPageRows = 128;
   /// Hands the rows as they are to `write`, which writes into them: a list empties them first, a
   /// computation once its first read has succeeded. The reset ends also when `write` throws, so
   /// the view shows the rows written before the failure; the failure goes on to the caller.
   void fill(const std::function<void(RowSink &)> &write);
 
 private:
+  /// The page that holds `row`, read when it is not among those kept.
+  const RecordTable *page(std::size_t row) const;
+
   std::vector<GridColumn> columns_;
   RecordTable table_;
+  std::unique_ptr<PagedRows> pages_;
+  struct Page {
+    std::size_t index;
+    RecordTable rows;
+  };
+  /// The pages last read, the most recent last: a screenful and a little scrolling.
+  mutable std::vector<Page> kept_;
 };
 
 /// The record grid: a table view over a RecordModel with headings only, fixed row height and

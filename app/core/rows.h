@@ -116,6 +116,19 @@ private:
   std::vector<RowRole> roles_;         // one per row
 };
 
+/// Rows kept where they were read from (the ledger file) and read a page at a time, so that a
+/// grid holds only the pages on screen and an export writes the rows as it reads them.
+class PagedRows {
+public:
+  virtual ~PagedRows() = default;
+  /// How many rows there are, counted when the rows were listed.
+  virtual std::size_t rowCount() const = 0;
+  /// Writes rows `first` to `first + count - 1` into `sink`, in order; fewer past the last row or
+  /// when lines went meanwhile. Throws on a failed read. May be called from several threads at
+  /// once (the export reads pages side by side).
+  virtual void read(std::size_t first, std::size_t count, RowSink &sink) const = 0;
+};
+
 /// A plain vector of rows, for tests and benchmarks.
 class VectorSink : public RowSink {
 public:

@@ -6,19 +6,23 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
 #include <locale.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace exporter {
@@ -130,7 +134,6 @@ std::string cutShortPart(const std::string &path) {
   return bad;
 }
 
-constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
 /// The most characters a cell holds.
 constexpr std::size_t kCellChars = 32767;
 
@@ -181,23 +184,19 @@ void appendEscaped(std::string &out, std::string_view text) {
   }
 }
 
-/// The sheet's rows below the identifiers, written straight into the workbook's sheet part:
-/// the writer would print each number with 16 significant digits (the shown -99.6 as
-/// -99.59999999999999), and a figure is stored here as its own number text.
+/// The XML of the sheet's rows below the identifiers, which go straight into the workbook's
+/// sheet part: the writer would print each number with 16 significant digits (the shown -99.6
+/// as -99.59999999999999), and a figure is stored here as its own number text.
 class RowWriter {
 public:
-  RowWriter(zipFile out, const std::string &path) : out_(out), path_(path) {}
+  explicit RowWriter(std::string &out) : buffer_(out) {}
 
-  void text(std::string_view xml) {
-    buffer_.append(xml);
-    if (buffer_.size() >= (1U << 16))
-      flush();
-  }
-
-  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns) {
+  /// Writes row `r` of `rows` as the sheet's row `sheetRow` (1-based).
+  void row(std::size_t r, const RecordTable &rows, const std::vector<Column> &columns,
+           std::size_t sheetRow) {
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     bool open = false;
-    const std::string number = std::to_string(r + 2);
+    const std::string number = std::to_string(sheetRow);
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
       if (!cell || cell->empty())
@@ -226,35 +225,89 @@ public:
     }
     if (open)
       buffer_ += "</row>";
-    if (buffer_.size() >= (1U << 16))
-      flush();
-  }
-
-  void flush() {
-    if (!buffer_.empty() &&
-        zipWriteInFileInZip(out_, buffer_.data(), static_cast<unsigned>(buffer_.size())) != ZIP_OK)
-      throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
-    buffer_.clear();
   }
 
 private:
-  zipFile out_;
-  const std::string &path_;
-  std::string buffer_;
+  std::string &buffer_;
 };
 
-/// The sheet's extent: "A1" or "A1:<last column><last row>" of the cells that get written.
-std::string dimension(const RecordTable &rows, const std::vector<Column> &columns) {
+/// A run of the sheet part's XML, deflated on its own so that runs can be packed side by side:
+/// each but the last ends on a byte boundary (a sync flush), and their concatenation is one
+/// deflate stream.
+struct Packed {
+  std::string bytes;
+  uLong crc = 0;
+  std::uint64_t size = 0; ///< the XML's length
+};
+
+Packed pack(std::string_view xml, bool last) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    throw std::runtime_error("cannot start packing the sheet: out of memory");
+  Packed out;
+  out.size = xml.size();
+  out.crc = crc32_z(0, reinterpret_cast<const Bytef *>(xml.data()), xml.size());
+  // The bound of one deflate call, and room for the flush's empty block.
+  out.bytes.resize(deflateBound(&z, static_cast<uLong>(xml.size())) + 64);
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(xml.data()));
+  z.avail_in = static_cast<uInt>(xml.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.bytes.data());
+  z.avail_out = static_cast<uInt>(out.bytes.size());
+  const int res = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool whole = z.avail_in == 0 && (last ? res == Z_STREAM_END : res == Z_OK);
+  out.bytes.resize(z.total_out);
+  deflateEnd(&z);
+  if (!whole)
+    throw std::runtime_error("cannot pack the sheet");
+  return out;
+}
+
+/// The rows to write: a held table, or pages read as the rows are written, never all at once.
+class RowFeed {
+public:
+  explicit RowFeed(const RecordTable &held) : held_(&held), rows_(held.rowCount()) {}
+  explicit RowFeed(const PagedRows &paged) : paged_(&paged), rows_(paged.rowCount()) {}
+
+  std::size_t rowCount() const { return rows_; }
+  bool held() const { return held_ != nullptr; }
+
+  /// The rows `first` to `first + count - 1`: the table that holds them and the row of the first
+  /// in it, read into `page` when paged. The table may hold fewer when lines went since they
+  /// were counted. Called from several threads at once.
+  std::pair<const RecordTable *, std::size_t> rows(std::size_t first, std::size_t count,
+                                                   RecordTable &page) const {
+    if (held_)
+      return {held_, first};
+    paged_->read(first, count, page);
+    return {&page, 0};
+  }
+  const RecordTable &heldTable() const { return *held_; }
+
+private:
+  const RecordTable *held_ = nullptr;
+  const PagedRows *paged_ = nullptr;
+  std::size_t rows_ = 0;
+};
+
+/// The extent of a sheet that holds rows `from` to `to - 1` under the identifiers: "A1" or
+/// "A1:<last column><last row>" of the cells that get written. Paged rows are not read twice for
+/// it: their extent is the identifiers' columns down to the last row.
+std::string dimension(const RowFeed &feed, const std::vector<Column> &columns, std::size_t from,
+                      std::size_t to) {
   std::size_t lastRow = 0, lastCol = 0;
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (!columns[c].id.empty())
       lastCol = std::max(lastCol, c);
-  for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+  if (!feed.held())
+    lastRow = to - from;
+  for (std::size_t r = from; feed.held() && r < to; ++r) {
+    const RecordTable &rows = feed.heldTable();
     const std::size_t n = std::min(rows.cellCount(r), columns.size());
     for (std::size_t c = 0; c < n; ++c) {
       const Cell cell = rows.cell(r, c);
       if (cell && !cell->empty()) {
-        lastRow = r + 1;
+        lastRow = r - from + 1;
         lastCol = std::max(lastCol, c);
       }
     }
@@ -268,11 +321,29 @@ std::string dimension(const RecordTable &rows, const std::vector<Column> &column
   return ref;
 }
 
-/// Writes the workbook the writer made at `from` (its identifiers row alone) as `to`: every
-/// part copied as it is stored, except the sheet, which gets the rows below the identifiers and
-/// the extent that they give it. `stillWanted` is called with the rows written so far.
-void writeRows(const std::string &from, const std::string &to, const RecordTable &rows,
-               const std::vector<Column> &columns,
+/// How many rows a run packs, and how many threads pack runs at once.
+constexpr std::size_t kRunRows = 8192;
+std::size_t packingThreads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+/// The 1-based number of the sheet part `name` ("xl/worksheets/sheet2.xml" is 2), or 0.
+std::size_t sheetNumber(std::string_view name) {
+  static constexpr std::string_view head = "xl/worksheets/sheet", tail = ".xml";
+  if (!name.starts_with(head) || !name.ends_with(tail))
+    return 0;
+  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  std::size_t n = 0;
+  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return res.ec == std::errc{} && res.ptr == digits.data() + digits.size() ? n : 0;
+}
+
+/// Writes the workbook the writer made at `from` (its identifiers rows alone) as `to`: every
+/// part copied as it is stored, except the sheets, of which sheet k gets the rows from
+/// (k - 1) * `sheetRows` on below its identifiers and the extent that they give it. `stillWanted`
+/// is called with the rows written so far.
+void writeRows(const std::string &from, const std::string &to, const RowFeed &rows,
+               const std::vector<Column> &columns, std::size_t sheetRows,
                const std::function<void(std::int64_t)> &stillWanted) {
   struct Files {
     unzFile in = nullptr;
@@ -297,7 +368,7 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
   if (!f.out)
     failed();
   std::vector<char> buffer(1 << 16);
-  bool sheetSeen = false;
+  std::size_t sheetsSeen = 0;
   for (int r = unzGoToFirstFile(f.in); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(f.in)) {
     unz_file_info64 info{};
     char name[512];
@@ -308,7 +379,8 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
     zi.dosDate = info.dosDate;
     zi.internal_fa = info.internal_fa;
     zi.external_fa = info.external_fa;
-    const bool sheet = std::string_view(name) == kSheetPart;
+    const std::size_t number = sheetNumber(name);
+    const bool sheet = number != 0;
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(f.in, &method, &level, sheet ? 0 : 1) != UNZ_OK)
       damaged();
@@ -333,7 +405,9 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
         failed();
       continue;
     }
-    sheetSeen = true;
+    ++sheetsSeen;
+    const std::size_t first = std::min(rows.rowCount(), (number - 1) * sheetRows);
+    const std::size_t last = std::min(rows.rowCount(), first + sheetRows);
     static constexpr std::string_view dimOpen = "<dimension ref=\"";
     const std::size_t dim = xml.find(dimOpen);
     const std::size_t dimEnd = dim == std::string::npos ? dim : xml.find('"', dim + dimOpen.size());
@@ -347,25 +421,54 @@ void writeRows(const std::string &from, const std::string &to, const RecordTable
     if (dimEnd == std::string::npos || end == std::string::npos || end < dimEnd)
       damaged();
     // A sheet of many rows may pass 4 GiB, which needs the 64-bit sizes.
+    // The sheet goes in packed by pack(), as it is (raw).
     if (zipOpenNewFileInZip2_64(f.out, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, 1) != ZIP_OK)
+                                Z_DEFAULT_COMPRESSION, 1, 1) != ZIP_OK)
       failed();
-    RowWriter out(f.out, to);
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::uint64_t size = 0;
+    const auto put = [&](const Packed &p) {
+      if (!p.bytes.empty() && zipWriteInFileInZip(f.out, p.bytes.data(),
+                                                  static_cast<unsigned>(p.bytes.size())) != ZIP_OK)
+        failed();
+      crc = crc32_combine64(crc, p.crc, static_cast<z_off64_t>(p.size));
+      size += p.size;
+    };
     const std::string_view whole(xml);
-    out.text(whole.substr(0, dim + dimOpen.size()));
-    out.text(dimension(rows, columns));
-    out.text(whole.substr(dimEnd, end - dimEnd));
-    for (std::size_t row = 0; row < rows.rowCount(); ++row) {
-      if (row % 4096 == 0)
-        stillWanted(static_cast<std::int64_t>(row));
-      out.row(row, rows, columns);
+    std::string head(whole.substr(0, dim + dimOpen.size()));
+    head += dimension(rows, columns, first, last);
+    head += whole.substr(dimEnd, end - dimEnd);
+    put(pack(head, false));
+    // The rows are read, spelled and packed in runs on several threads, and written in order.
+    const auto run = [&rows, &columns, first](std::size_t start, std::size_t count) {
+      RecordTable page;
+      const auto [table, at] = rows.rows(start, count, page);
+      std::string out;
+      RowWriter writer(out);
+      const std::size_t got = std::min(count, table->rowCount() - std::min(table->rowCount(), at));
+      for (std::size_t i = 0; i < got; ++i)
+        writer.row(at + i, *table, columns, start - first + i + 2);
+      return pack(out, false);
+    };
+    std::deque<std::future<Packed>> running;
+    const std::size_t inFlight = packingThreads() + 1;
+    std::size_t next = first, done = first;
+    while (done < last) {
+      while (next < last && running.size() < inFlight) {
+        const std::size_t count = std::min(kRunRows, last - next);
+        running.push_back(std::async(std::launch::async, run, next, count));
+        next += count;
+      }
+      stillWanted(static_cast<std::int64_t>(done));
+      put(running.front().get());
+      running.pop_front();
+      done = std::min(last, done + kRunRows);
     }
-    out.text(whole.substr(end));
-    out.flush();
-    if (zipCloseFileInZip(f.out) != ZIP_OK)
+    put(pack(whole.substr(end), true));
+    if (zipCloseFileInZipRaw64(f.out, size, crc) != ZIP_OK)
       failed();
   }
-  if (!sheetSeen)
+  if (sheetsSeen == 0 || sheetsSeen * sheetRows < rows.rowCount())
     damaged();
   const int closed = zipClose(f.out, nullptr);
   f.out = nullptr;
@@ -386,55 +489,69 @@ std::optional<double> numberCell(std::string_view text) {
   return v;
 }
 
-std::int64_t workSteps(const RecordTable &rows) {
-  return 2 * static_cast<std::int64_t>(rows.rowCount());
-}
+std::int64_t workSteps(std::size_t rows) { return 2 * static_cast<std::int64_t>(rows); }
 
-void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
-                   const std::string &path, const Tick &tick) {
-  if (rows.rowCount() + 1 > LXW_ROW_MAX)
-    throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_ROW_MAX - 1) +
-                             " rows under its header row; the grid has " +
-                             std::to_string(rows.rowCount()));
+std::int64_t workSteps(const RecordTable &rows) { return workSteps(rows.rowCount()); }
+
+namespace {
+
+void write(const RowFeed &rows, const std::vector<Column> &columns, const std::string &path,
+           const Tick &tick, std::size_t sheetRows) {
+  if (sheetRows == 0 || sheetRows > kSheetRows)
+    throw std::invalid_argument("a worksheet holds 1 to " + std::to_string(kSheetRows) +
+                                " rows under its header row");
   if (columns.size() > LXW_COL_MAX)
     throw std::runtime_error("the grid has more columns than a worksheet holds");
+  // A grid longer than a sheet goes on further sheets, each under the identifiers.
+  const std::size_t sheets =
+      std::max<std::size_t>(1, (rows.rowCount() + sheetRows - 1) / sheetRows);
 
   // The workbook is written beside the chosen file and takes its name only once it is whole, so
   // that a failure leaves an earlier file of that name as it was. The writer makes its frame
-  // (the identifiers row, the styles and the package's other parts) in a second file beside it.
+  // (the identifiers rows, the styles and the package's other parts) in a second file beside it.
   safefile::PendingFile file(path, safefile::Mode::LikeTarget);
   safefile::PendingFile frame(path, safefile::Mode::Private);
-  CNumericLocale numeric;
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
-  Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
-  if (!wb)
-    throw std::runtime_error("cannot start the workbook " + path);
-  lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
-  if (!sheet)
-    throw std::runtime_error("cannot start the worksheet of " + path +
-                             " (is the temporary folder writable?)");
-
-  std::string text; // the writer wants terminated strings
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].id.empty())
-      continue;
-    terminated(columns[c].id, text);
-    const lxw_error err =
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
-    if (err != LXW_NO_ERROR)
-      throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
+  {
+    CNumericLocale numeric;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // each row goes to a temporary file as it is finished
+    Workbook wb(workbook_new_opt(frame.path().c_str(), &options));
+    if (!wb)
+      throw std::runtime_error("cannot start the workbook " + path);
+    std::string text; // the writer wants terminated strings
+    for (std::size_t k = 0; k < sheets; ++k) {
+      lxw_worksheet *sheet = workbook_add_worksheet(wb.get(), nullptr);
+      if (!sheet)
+        throw std::runtime_error("cannot start the worksheet of " + path +
+                                 " (is the temporary folder writable?)");
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].id.empty())
+          continue;
+        terminated(columns[c].id, text);
+        const lxw_error err =
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
+        if (err != LXW_NO_ERROR)
+          throw std::runtime_error(std::string("header row: ") + lxw_strerror(err));
+      }
+    }
+    // workbook_close frees the workbook whatever it returns.
+    errno = 0;
+    const lxw_error err = workbook_close(wb.release());
+    if (err != LXW_NO_ERROR) {
+      const int cause = errno;
+      throw std::runtime_error(
+          "cannot write " + path + ": " +
+          (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
+                 : std::string(lxw_strerror(err))));
+    }
   }
-  // workbook_close frees the workbook whatever it returns.
-  errno = 0;
-  const lxw_error err = workbook_close(wb.release());
-  if (err != LXW_NO_ERROR) {
-    const int cause = errno;
-    throw std::runtime_error(
-        "cannot write " + path + ": " +
-        (cause ? std::strerror(cause) + std::string(" (") + lxw_strerror(err) + ")"
-               : std::string(lxw_strerror(err))));
-  }
+  // The writer does not check its writes to the frame's scratch files, so the frame, which is
+  // small, is read back; the rows are then written with checked writes, and need no reading back.
+  const std::string cut = cutShortPart(frame.path());
+  if (!cut.empty())
+    throw std::runtime_error("cannot write " + path + ": its part " + cut +
+                             " came out cut short, because the writer's temporary files could "
+                             "not be written in full (a full disk or a file size limit)");
 
   const auto rowCount = static_cast<std::int64_t>(rows.rowCount());
   // Packing goes with the rows: each row counts for two steps.
@@ -442,14 +559,23 @@ void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
     if (tick && !tick(2 * rowsDone))
       throw Cancelled();
   };
-  writeRows(frame.path(), file.path(), rows, columns, stillWanted);
+  writeRows(frame.path(), file.path(), rows, columns, sheetRows, stillWanted);
   stillWanted(rowCount);
-  const std::string cut = cutShortPart(file.path());
-  if (!cut.empty())
-    throw std::runtime_error("cannot write " + path + ": its part " + cut +
-                             " came out cut short, because the writer's temporary files could "
-                             "not be written in full (a full disk or a file size limit)");
   file.commit();
+}
+
+} // namespace
+
+void writeWorkbook(const RecordTable &rows, const std::vector<Column> &columns,
+                   const std::string &path, const Tick &tick, std::size_t sheetRows) {
+  RowFeed feed(rows);
+  write(feed, columns, path, tick, sheetRows);
+}
+
+void writeWorkbook(const PagedRows &rows, const std::vector<Column> &columns,
+                   const std::string &path, const Tick &tick, std::size_t sheetRows) {
+  RowFeed feed(rows);
+  write(feed, columns, path, tick, sheetRows);
 }
 
 } // namespace exporter

@@ -2,7 +2,8 @@
 
 Output: {"sheets": [names], "rows": [[cell, ...], ...], "styled": n, "formulas": n,
 "widths": n}, where rows are those of the first sheet from row 1 and each cell is null
-(empty), ["n", number] or ["s", text].
+(empty), ["n", number] or ["s", text]. A second argument, the 0-based index of a sheet, reads
+that sheet's rows instead.
 """
 import json
 import sys
@@ -10,9 +11,9 @@ import sys
 import openpyxl
 
 
-def main(path):
+def main(path, sheet=0):
     wb = openpyxl.load_workbook(path)
-    ws = wb.worksheets[0]
+    ws = wb.worksheets[sheet]
     rows, styled, formulas = [], 0, 0
     for row in ws.iter_rows():
         out = []
@@ -35,4 +36,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 0)
