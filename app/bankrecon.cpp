@@ -1,7 +1,6 @@
 #include "bankrecon.h"
 
 #include "bankimport.h"
-
 #include "calculator.h"
 #include "db.h"
 #include "dialogs.h"

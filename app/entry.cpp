@@ -3,10 +3,10 @@
 #include "pictures.h"
 #include "style.h"
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QWidget>
-
-#include <sqlite3.h>
 
 #include <exception>
 #include <iostream>

@@ -11,10 +11,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <fstream>
-
-#include <fcntl.h>
 #include <map>
 #include <string>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {

@@ -4,9 +4,9 @@
 #include "bench_support.h"
 #include "pictures.h"
 
-#include <QApplication>
-
 #include <sqlite3.h>
+
+#include <QApplication>
 
 namespace {
 

@@ -20,12 +20,9 @@
 #include "totals.h"
 
 #include <SQLiteCpp/Database.h>
-
 #include <gtest/gtest.h>
 
 #include <QDate>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +32,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 

@@ -9,14 +9,13 @@
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -5,12 +5,10 @@
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
-
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

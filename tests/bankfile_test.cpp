@@ -3,11 +3,11 @@
 // export.
 #include "bankfile.h"
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

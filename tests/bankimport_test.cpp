@@ -2,20 +2,20 @@
 // readers, reviewed in the dialog and applied, for December of a small trading business's
 // bank account; and every bad input refused with a box and nothing written.
 #include "bankimport.h"
-#include "bankrecon.h"
 
+#include "bankrecon.h"
 #include "dialogs.h"
 #include "grid.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

@@ -8,14 +8,14 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>

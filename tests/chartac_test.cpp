@@ -8,12 +8,11 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include "ui.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 

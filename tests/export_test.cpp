@@ -8,6 +8,8 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,8 +26,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <clocale>

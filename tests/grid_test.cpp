@@ -4,11 +4,11 @@
 
 #include "ui.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>

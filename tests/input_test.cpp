@@ -18,11 +18,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ostream>

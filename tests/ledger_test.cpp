@@ -9,6 +9,7 @@
 #include "workdir.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QJsonArray>
@@ -17,8 +18,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 

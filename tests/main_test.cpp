@@ -8,16 +8,15 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+#include <sodium.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <sodium.h>
 
 namespace {
 

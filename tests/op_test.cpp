@@ -8,10 +8,9 @@
 #include "ui.h"
 
 #include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>

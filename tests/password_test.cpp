@@ -1,7 +1,6 @@
 #include "password.h"
 
 #include <gtest/gtest.h>
-
 #include <sodium.h>
 
 #include <ostream>

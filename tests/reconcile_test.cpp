@@ -1,15 +1,15 @@
 // Matching a statement against the books, and its Apply on a seeded ledger.
+#include "reconcile.h"
+
 #include "crashpoint.h"
 #include "db.h"
 #include "imports.h"
-#include "reconcile.h"
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

@@ -5,13 +5,13 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>

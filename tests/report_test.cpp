@@ -1,5 +1,7 @@
 // Printed reports: the statements, the ledger and the reconciliation statement as PDF files and
 // through a printer, read back with pdftotext and compared with the rows the screens show.
+#include "report.h"
+
 #include "bankrecon.h"
 #include "clock.h"
 #include "dialogs.h"
@@ -7,9 +9,10 @@
 #include "grid.h"
 #include "ledger.h"
 #include "recorder.h"
-#include "report.h"
 #include "ui.h"
 #include "workdir.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -5,27 +5,26 @@
 // figure read from them (balance caption, unbalanced dates, statements, ledger, book balance)
 // what the exact sums over the lines give. Then a removal of every line and a re-run of bookinit,
 // which gives the older copy its totals.
+#include "totals.h"
+
 #include "account.h"
 #include "bankrecon.h"
 #include "financereport.h"
 #include "ledger.h"
+#include "recorder.h"
 #include "remove.h"
 #include "schema.h"
-#include "totals.h"
-
-#include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>

@@ -5,11 +5,11 @@
 #include "ui.h"
 #include "workdir.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <set>

@@ -1,4 +1,5 @@
 #include "bankfile.h"
+
 #include "bankfile_text.h"
 
 #include <QCryptographicHash>

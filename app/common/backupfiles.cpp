@@ -1,13 +1,11 @@
 // The copies themselves: made, listed and pruned without any window, so that bookinit's restore
 // keeps the ledger it replaces the same way the program does.
 #include "backup.h"
-
 #include "clock.h"
 #include "db.h"
 #include "safefile.h"
 
 #include <SQLiteCpp/Database.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // vips (glib) first: glib names a struct member "signals", which Qt defines as a macro.
+// clang-format off
 #include <vips/vips8>
 
 #include "pictures.h"
+// clang-format on
 
 #include <QImage>
 

@@ -1,12 +1,13 @@
 #include "db.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 namespace sql {

@@ -5,9 +5,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 #include <system_error>
+
+#include <locale.h>
 
 namespace numbers {
 

@@ -16,7 +16,6 @@
 #include <deque>
 #include <functional>
 #include <future>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +23,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <locale.h>
 
 namespace exporter {
 namespace {

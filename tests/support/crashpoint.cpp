@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace crashpoint {
 

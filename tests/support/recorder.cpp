@@ -1,9 +1,9 @@
 #include "recorder.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPrinter>
-
-#include <gtest/gtest.h>
 
 namespace {
 QWidget *windowOf(QWidget *w) { return w ? w->window() : nullptr; }

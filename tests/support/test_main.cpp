@@ -2,10 +2,10 @@
 // environment names another) and the picture library started.
 #include "pictures.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>

@@ -2,14 +2,14 @@
 
 #include "style.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace ui {
 

@@ -4,11 +4,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 namespace {
 
