@@ -29,6 +29,19 @@
 
 namespace {
 
+/// A grid of book lines (the candidates of a statement line, the lines left outstanding).
+RecordGrid *bookLineGrid(const QString &name, const QString &accessibleName, QWidget *parent) {
+  auto *grid = new RecordGrid(name,
+                              {{QStringLiteral("id"), QStringLiteral("ID"), 60},
+                               {QStringLiteral("date"), QStringLiteral("Date"), 80},
+                               {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
+                               {QStringLiteral("description"), QStringLiteral("Description"), 300},
+                               {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
+                              parent);
+  grid->setAccessibleName(accessibleName);
+  return grid;
+}
+
 QString fromUtf8(const std::string &s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -271,26 +284,12 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   left->addWidget(frame::greenCaption(
       QStringLiteral("Candidates of the chosen line (click one to match it)"), this));
   candidateLines =
-      new RecordGrid(QStringLiteral("candidateLines"),
-                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                      {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 300},
-                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
-                     this);
-  candidateLines->setAccessibleName(QStringLiteral("Candidates"));
+      bookLineGrid(QStringLiteral("candidateLines"), QStringLiteral("Candidates"), this);
   left->addWidget(candidateLines, 1);
   left->addWidget(frame::greenCaption(
       QStringLiteral("Book lines no statement line matched (they stay outstanding)"), this));
-  outstandingLines =
-      new RecordGrid(QStringLiteral("outstandingLines"),
-                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                      {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 70},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 300},
-                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90}},
-                     this);
-  outstandingLines->setAccessibleName(QStringLiteral("Outstanding book lines"));
+  outstandingLines = bookLineGrid(QStringLiteral("outstandingLines"),
+                                  QStringLiteral("Outstanding book lines"), this);
   left->addWidget(outstandingLines, 1);
   middle->addLayout(left, 1);
 
