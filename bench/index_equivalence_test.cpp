@@ -4,11 +4,9 @@
 // hand-written nonsense amounts added gives the same rows with its totals and without them,
 // where every figure is summed from the lines.
 //
-// One exception is measured, not assumed away: a sum that is shown unrounded (the ledger's
-// brought-forward amount, the bank's book balance and the unreconciled balance) is a floating
-// sum whose last bits depend on the order the database visits the lines, and an index changes
-// that order. Those cells are compared as numbers, to a few units in the last place; every
-// other cell must be the same text.
+// The sums shown unrounded (the ledger's brought-forward amount, the bank's book balance and the
+// unreconciled balance) are exact decimal sums, whatever order the database visits the lines
+// in, so they too must be the same text as every other cell.
 
 #include "account.h"
 #include "bankrecon.h"
@@ -40,16 +38,12 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
 
-/// What one read returns: its rows, and the cells that hold a sum shown unrounded.
+/// What one read returns: its rows, and the cells that hold a sum shown unrounded (which the
+/// two files must also place alike).
 struct Read {
   Rows rows;
   std::vector<std::pair<std::size_t, std::size_t>> unrounded;
 };
-
-bool closeSums(const std::string &a, const std::string &b) {
-  const double x = std::stod(a), y = std::stod(b);
-  return std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)});
-}
 
 /// Amounts another program may have written by hand, none of them what the journal writes:
 /// texts the database reads only in part or as 0, a blob, NULL, more places or digits than the
@@ -164,13 +158,6 @@ protected:
     EXPECT_FALSE(indexed.rows.empty());
     ASSERT_EQ(indexed.rows.size(), plain.rows.size());
     ASSERT_EQ(indexed.unrounded, plain.unrounded);
-    for (const auto &[r, c] : indexed.unrounded) {
-      std::string &a = indexed.rows.at(r).at(c), &b = plain.rows.at(r).at(c);
-      if (!a.empty() || !b.empty()) {
-        EXPECT_TRUE(closeSums(a, b)) << "row " << r << ": " << a << " and " << b;
-      }
-      a = b = "(compared as a number)";
-    }
     for (std::size_t r = 0; r < indexed.rows.size(); ++r)
       EXPECT_EQ(indexed.rows[r], plain.rows[r]) << "row " << r;
   }
