@@ -395,7 +395,11 @@ void bankreconClass::setTabOrder() {
                    btn_save, btn_print, btn_pdf, frame_->logoutButton()});
 }
 
-void bankreconClass::show() { fillGrid(nullptr); }
+void bankreconClass::show() {
+  // The grid read afresh may no longer be what the held statement was written from.
+  shown_.reset();
+  fillGrid(nullptr);
+}
 
 bool bankreconClass::fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding) {
   const std::string code = db::utf8(var_ac_code->text());
