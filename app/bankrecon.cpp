@@ -60,6 +60,9 @@ constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE i
 namespace bankrecon {
 
 namespace {
+/// The grid's columns: id, date, description, amount and, last, the tick.
+constexpr std::size_t kTickColumnCount = 5;
+
 std::string text(SQLite::Statement &q, int i) {
   const Cell c = db::column(q, i);
   return c ? std::string(*c) : std::string();
@@ -153,6 +156,41 @@ bool setTick(std::int64_t id, bool shownCleared) {
   if (exists.getColumn(0).getInt() == 0)
     throw std::runtime_error("line " + std::to_string(id) + " is no longer in the ledger");
   return false;
+}
+
+void markTick(RecordTable &grid, std::vector<OutstandingLine> &outstanding, std::size_t row,
+              std::string_view start, bool cleared) {
+  const std::vector<std::string> line = grid.rowTexts(row);
+  const std::int64_t id = std::stoll(line.at(0));
+  const std::string &date = line.at(1);
+  const auto at =
+      std::lower_bound(outstanding.begin(), outstanding.end(), id,
+                       [](const OutstandingLine &l, std::int64_t value) { return l.id < value; });
+  const bool listed = at != outstanding.end() && at->id == id;
+  if (cleared && listed)
+    outstanding.erase(at);
+  else if (!cleared && !listed)
+    outstanding.insert(at, {id, date, line.at(2), line.at(3)});
+
+  // The rows change only as a whole, so the grid is copied with the one row altered; the copy
+  // is of what is held in memory, a few thousand rows at most, never of the ledger.
+  const bool leaves = cleared && date < start;
+  RecordTable next;
+  next.reserve(grid.rowCount(), kTickColumnCount, grid.byteCount() + 1);
+  std::vector<Cell> cells;
+  for (std::size_t r = 0; r < grid.rowCount(); ++r) {
+    if (r == row && leaves)
+      continue;
+    cells.assign(grid.cellCount(r), std::nullopt);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      cells[c] = grid.cell(r, c);
+    if (r == row) {
+      cells.resize(std::max<std::size_t>(cells.size(), kTickColumnCount));
+      cells[kTickColumnCount - 1] = cleared ? kCleared : std::string_view();
+    }
+    next.addRowAs(grid.role(r), std::span<const Cell>(cells));
+  }
+  grid = std::move(next);
 }
 
 numbers::Decimal readBankBalance(std::string_view text) {
@@ -357,7 +395,11 @@ void bankreconClass::setTabOrder() {
                    btn_save, btn_print, btn_pdf, frame_->logoutButton()});
 }
 
-void bankreconClass::show() { fillGrid(nullptr); }
+void bankreconClass::show() {
+  // The grid read afresh may no longer be what the held statement was written from.
+  shown_.reset();
+  fillGrid(nullptr);
+}
 
 bool bankreconClass::fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding) {
   const std::string code = db::utf8(var_ac_code->text());
@@ -379,6 +421,7 @@ void bankreconClass::search() {
     dialogs::error(window_, dialogs::kSearchRequired);
     return;
   }
+  shown_.reset();
   // The grid lists every line the statement counts as outstanding, so one read serves both.
   std::vector<bankrecon::OutstandingLine> outstanding;
   const bool listed = fillGrid(&outstanding);
@@ -413,13 +456,15 @@ void bankreconClass::search() {
       throw;
     }
     txt_bill_area->setPlainText(fromUtf8(statement));
+    // A tick later rewrites the statement from this rather than reading every line again.
+    if (listed)
+      shown_ = Shown{code, year, month, in.bankBalance, std::move(in)};
   });
   if (!known)
     dialogs::error(window_, kAccountNotFound);
 }
 
 void bankreconClass::double_tap(int row, const QStringList &texts) {
-  Q_UNUSED(row);
   if (texts.isEmpty())
     return;
   bool isNumber = false;
@@ -441,7 +486,40 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
     return;
   }
   dialogs::success(window_, QStringLiteral("Bank recon updated successfully"));
-  search();
+  if (!showTick(row, id, !shownCleared))
+    search();
+}
+
+bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
+  RecordModel *records = chartac_Table->records();
+  if (!shown_ || records->pages() || row < 0 || row >= records->rowCount() ||
+      records->text(row, 0).toLongLong() != id || shown_->code != db::utf8(var_ac_code->text()) ||
+      shown_->year != db::utf8(var_year->text()) ||
+      shown_->month != db::utf8(var_month->currentText()) ||
+      shown_->bankBalance != db::utf8(var_search->text()))
+    return false;
+  // Only the tick changed: the book balance and every other line stand as the Search read them.
+  RecordTable lines = records->table();
+  std::vector<bankrecon::OutstandingLine> outstanding = shown_->in.outstanding;
+  bankrecon::markTick(lines, outstanding, static_cast<std::size_t>(row),
+                      bankrecon::monthStart(shown_->year, shown_->month), cleared);
+  std::string statement;
+  bankrecon::StatementInput in = shown_->in;
+  in.outstanding = std::move(outstanding);
+  try {
+    bankrecon::writeStatement(in, statement);
+  } catch (const std::invalid_argument &) {
+    // An amount that does not read: the Search reports it as it always does.
+    return false;
+  }
+  const QModelIndex current = chartac_Table->currentIndex();
+  records->replace(std::move(lines));
+  if (current.isValid() && records->rowCount() > 0)
+    chartac_Table->setCurrentIndex(
+        records->index(std::min(current.row(), records->rowCount() - 1), current.column()));
+  txt_bill_area->setPlainText(fromUtf8(statement));
+  shown_->in = std::move(in);
+  return true;
 }
 
 bool bankreconClass::eventFilter(QObject *watched, QEvent *event) {

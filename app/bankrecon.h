@@ -70,6 +70,13 @@ std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string
 /// is no such line and SQLite::Exception on a database failure.
 bool setTick(std::int64_t id, bool shownCleared);
 
+/// After line `row` of a bank grid read by bankLines for the month from `start` was ticked
+/// (`cleared`) or unticked: the grid and the statement's outstanding lines (ascending id) as a
+/// fresh bankLines would list them, from what they held and without reading the ledger. An
+/// earlier line that is now cleared leaves the grid; any other keeps its row with the new mark.
+void markTick(RecordTable &grid, std::vector<OutstandingLine> &outstanding, std::size_t row,
+              std::string_view start, bool cleared);
+
 /// The Bank Statement Balance text as an exact number. Throws std::invalid_argument, naming the
 /// text, when it does not read as a decimal number.
 numbers::Decimal readBankBalance(std::string_view text);
@@ -130,8 +137,19 @@ private:
   void setTabOrder();
   /// show(), also collecting the outstanding lines when asked; false after a reported failure.
   bool fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding);
+  /// After a tick written on line `id`, shown on grid row `row`: the mark in the grid and the
+  /// statement from what the last Search holds; false when that Search is not what the fields
+  /// ask for now.
+  bool showTick(int row, std::int64_t id, bool cleared);
   /// "As at" the month end the month fields give; empty while they are incomplete.
   QString monthLine() const;
+
+  /// What the last complete Search listed and wrote, with the fields it was asked for.
+  struct Shown {
+    std::string code, year, month, bankBalance;
+    bankrecon::StatementInput in;
+  };
+  std::optional<Shown> shown_;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;

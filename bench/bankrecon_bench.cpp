@@ -1,6 +1,7 @@
 // The bank reconciliation screen: Search for one month of the bank account.
 
 #include "bankrecon.h"
+#include "grid.h"
 #include "literal.h"
 #include "screen_helpers.h"
 
@@ -61,6 +62,31 @@ const bool registered = [] {
         noErrorBoxes(state);
       },
       true);
+  // A tick and its undo on the grid's last line, a line of the month, which stays listed: the
+  // write and what the screen shows after it.
+  registerPerSize("bank_tick/screen", Variant::Indexed, [](benchmark::State &state, auto n) {
+    const std::string year = facts(n).lastYear, month = lastMonth(n);
+    ScreenWindow w;
+    bankreconClass screen(w.get());
+    w.showAndPaint();
+    type(w.get(), "var_ac_code", QString::fromStdString(kBank));
+    type(w.get(), "var_year", QString::fromStdString(year));
+    choose(w.get(), "var_month", QString::fromStdString(month));
+    type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+    click(w.get(), "btn_search");
+    RecordModel *records = child<RecordGrid>(w.get(), "chartac_Table")->records();
+    if (records->rowCount() == 0) {
+      state.SkipWithError("the month lists no line");
+      return;
+    }
+    const int last = records->rowCount() - 1;
+    for (auto _ : state) {
+      screen.double_tap(last, records->rowTexts(last));
+      screen.double_tap(last, records->rowTexts(last));
+      QApplication::processEvents();
+    }
+    noErrorBoxes(state);
+  });
   registerPerSize(
       "bank_open/screen", Variant::Indexed,
       [](benchmark::State &state, auto) {

@@ -432,6 +432,32 @@ TEST_F(Screen, DoubleClickTogglesOnlyTheMarkOfThatLineAndSearchesAgain) {
   EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("1")), 4), QString());
 }
 
+TEST_F(Screen, EveryTickLeavesTheGridAndStatementAFreshSearchGives) {
+  searchFeb();
+  // An earlier line leaving, a cleared month line coming back, "X" ticked, the late-posted
+  // earlier line, and the same month line ticked again.
+  for (const char *id : {"1", "4", "9", "8", "4", "3"}) {
+    SCOPED_TRACE(id);
+    ui::doubleClickRow(grid, rowOfId(QString::fromLatin1(id)));
+    boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+    const Rows ticked = gridRows();
+    const QString statement = area->toPlainText();
+    const QString book = field("var_bookbal");
+    ui::click(window.get(), QStringLiteral("btn_search"));
+    boxes.expectNone();
+    EXPECT_EQ(ticked, gridRows());
+    EXPECT_EQ(statement, area->toPlainText());
+    EXPECT_EQ(book, field("var_bookbal"));
+  }
+
+  // The tick rewrites the statement from the lines the Search read, not from the ledger again.
+  sqlExec("UPDATE gl_tran SET description = 'Renamed' WHERE id = 7");
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("9")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  EXPECT_TRUE(area->toPlainText().contains(QStringLiteral("20250118 Unticked 10.0\n")));
+  EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("7")), 2), QStringLiteral("Unticked"));
+}
+
 TEST_F(Screen, ToggleWithAnIncompleteFormSavesTheMarkAndKeepsTheGrid) {
   searchFeb();
   ui::type(window.get(), QStringLiteral("var_search"), QString());
