@@ -39,8 +39,9 @@ std::optional<Period> period(const QString &year, const QString &month, const QS
 /// Writes the ledger of account `acCode` into `sink`, six cells a row (id, date, jr_no,
 /// description, amount, bal): first the "b/f" row, whose amount is the exact sum of every earlier
 /// line (empty when there is none), then each line of the period by date and, within a date, by
-/// id. The balance runs exactly from the brought-forward sum and is shown rounded to 2 places. The sink is cleared after the brought-forward sum is read, so a
-/// failure of that query leaves it as it was. Throws SQLite::Exception on a database failure and
+/// id. The balance runs exactly from the brought-forward sum and is shown rounded to 2 places.
+/// The sink is cleared after the brought-forward sum is read, so a failure of that query leaves
+/// it as it was. Throws SQLite::Exception on a database failure and
 /// std::runtime_error on a line whose amount does not read as a number; the rows written before
 /// the failure stay in the sink.
 void accountLedger(const std::string &acCode, const Period &period, RowSink &sink);
