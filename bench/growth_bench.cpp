@@ -18,19 +18,6 @@ namespace {
 
 using namespace bench;
 
-void chooseLedgerAccount(QWidget *w, ledgerClass &screen, const std::string &code) {
-  auto *picker = child<RecordGrid>(w, "chartac_Table");
-  const RecordModel *m = picker->records();
-  for (int r = 0; r < m->rowCount(); ++r) {
-    if (m->text(r, 1) == QString::fromStdString(code)) {
-      picker->setCurrentIndex(m->index(r, 0));
-      screen.get_data();
-      return;
-    }
-  }
-  throw std::runtime_error("the picker has no account " + code);
-}
-
 std::set<std::filesystem::path> copiesNow() {
   const std::vector<std::filesystem::path> all = backup::copies();
   return {all.begin(), all.end()};

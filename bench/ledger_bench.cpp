@@ -8,6 +8,19 @@
 
 #include <filesystem>
 
+void bench::chooseLedgerAccount(QWidget *w, ledgerClass &screen, const std::string &code) {
+  auto *picker = child<RecordGrid>(w, "chartac_Table");
+  const RecordModel *m = picker->records();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    if (m->text(r, 1) == QString::fromStdString(code)) {
+      picker->setCurrentIndex(m->index(r, 0));
+      screen.get_data();
+      return;
+    }
+  }
+  throw std::runtime_error("the picker has no account " + code);
+}
+
 namespace {
 
 using namespace bench;
@@ -21,20 +34,6 @@ constexpr Span kSpans[] = {{"ledger_year", false}, {"ledger_all", true}};
 ledger::Period periodOf(std::int64_t n, bool allYears) {
   const LedgerFacts &f = facts(n);
   return {(allYears ? f.firstYear : f.lastYear) + "0101", f.lastYear + "1228"};
-}
-
-// Picks the account in the picker as a click would, then lets get_data fill the ledger.
-void chooseAccount(QWidget *w, ledgerClass &screen, const std::string &code) {
-  auto *picker = child<RecordGrid>(w, "chartac_Table");
-  const RecordModel *m = picker->records();
-  for (int r = 0; r < m->rowCount(); ++r) {
-    if (m->text(r, 1) == QString::fromStdString(code)) {
-      picker->setCurrentIndex(m->index(r, 0));
-      screen.get_data();
-      return;
-    }
-  }
-  throw std::runtime_error("the picker has no account " + code);
 }
 
 const bool registered = [] {
@@ -70,7 +69,7 @@ const bool registered = [] {
       type(w.get(), "var_yearto", QString::fromStdString(p.end.substr(0, 4)));
       choose(w.get(), "var_monthto", QStringLiteral("12"));
       for (auto _ : state) {
-        chooseAccount(w.get(), screen, code);
+        chooseLedgerAccount(w.get(), screen, code);
         QApplication::processEvents();
       }
       state.counters["rows"] =
@@ -87,7 +86,7 @@ const bool registered = [] {
     choose(w.get(), "var_month", QStringLiteral("01"));
     type(w.get(), "var_yearto", QString::fromStdString(p.end.substr(0, 4)));
     choose(w.get(), "var_monthto", QStringLiteral("12"));
-    chooseAccount(w.get(), screen, facts(n).busiestAccount);
+    chooseLedgerAccount(w.get(), screen, facts(n).busiestAccount);
     QApplication::processEvents();
     return child<RecordGrid>(w.get(), "TransactionTable");
   };

@@ -4,6 +4,7 @@
 #include "calculator.h"
 #include "clock.h"
 #include "frame.h"
+#include "fulldisk.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
@@ -550,59 +551,6 @@ TEST_F(Screen, SaveCancelled) {
   EXPECT_EQ(boxes.take().size(), 1u);
   EXPECT_EQ(status->text(), QStringLiteral("Save operation cancelled"));
 }
-
-/// A small tmpfs on a fresh folder, when the test may mount one (root); unmounted at the end.
-class Tmpfs {
-public:
-  explicit Tmpfs(const QString &point) : point_(QFile::encodeName(point).toStdString()) {
-    QDir().mkpath(point);
-    mounted_ = ::getuid() == 0 && ::mount("tmpfs", point_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                                          "size=64k,mode=0755") == 0;
-  }
-  ~Tmpfs() {
-    if (mounted_)
-      ::umount2(point_.c_str(), MNT_DETACH);
-  }
-  Tmpfs(const Tmpfs &) = delete;
-  Tmpfs &operator=(const Tmpfs &) = delete;
-  bool mounted() const { return mounted_; }
-  /// Takes every free byte.
-  void fill() const {
-    const int fd = ::open((point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ASSERT_GE(fd, 0);
-    static const std::vector<char> chunk(4096, 'f');
-    for (std::size_t n : {chunk.size(), std::size_t{1}})
-      while (::write(fd, chunk.data(), n) > 0) {
-      }
-    ::close(fd);
-  }
-
-private:
-  std::string point_;
-  bool mounted_ = false;
-};
-
-/// While it lives, no file of this process grows beyond `bytes` (EFBIG), as under a quota.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-  rlimit previous_{};
-  void (*handler_)(int) = nullptr;
-};
 
 // A statement that cannot be written in full says why, keeps the earlier statement of that name
 // byte for byte, leaves no temporary file beside it and no earlier "File saved" line on screen.

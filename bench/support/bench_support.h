@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+class ledgerClass;
+
 namespace bench {
 
 /// A generated ledger file: as bookinit makes it, with the gl_tran indexes and the totals; with
@@ -93,5 +96,9 @@ void registerApp(const std::string &op, Body body,
 
 /// Fails the benchmark when an error box appeared since the last call.
 bool noErrorBoxes(benchmark::State &state);
+
+/// Picks the account `code` in the ledger screen's picker as a click would, then lets get_data
+/// fill the ledger. Throws std::runtime_error when the picker lacks it.
+void chooseLedgerAccount(QWidget *w, ledgerClass &screen, const std::string &code);
 
 } // namespace bench
