@@ -253,7 +253,8 @@ statements::Period financereportClass::currentPeriod() const {
 void financereportClass::build(const statements::Period &period,
                                std::initializer_list<Statement> which) {
   std::optional<statements::Figures> figures;
-  const std::optional<QString> failure = op::attempt([&] { figures = statements::gather(period); });
+  const std::optional<QString> failure =
+      op::attempt([&] { figures = statements::gather(period); }).failure;
   for (const Statement s : which) {
     // Each statement reports its own failure, and the grid keeps its previous statement when
     // the ledger could not be read.

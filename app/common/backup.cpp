@@ -92,19 +92,20 @@ QPointer<QObject> &running() {
 
 Outcome takeShown(QWidget *parent, std::string_view reason) {
   Outcome out;
-  out.failure = op::attempt([&] {
-    Copy copy(reason);
-    const std::unique_ptr<dialogs::Progress> shown =
-        dialogs::progress(parent, kCopyingText, copy.pagesTotal());
-    while (!copy.step(kPagesPerStep)) {
-      if (!shown->step(copy.pagesDone())) {
-        out.cancelled = true;
-        return;
-      }
-      if (copy.naming()) // the flush to the disk: nothing to do but keep the dialog painted
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
-    }
-  });
+  out.failure =
+      op::attempt([&] {
+        Copy copy(reason);
+        const std::unique_ptr<dialogs::Progress> shown =
+            dialogs::progress(parent, kCopyingText, copy.pagesTotal());
+        while (!copy.step(kPagesPerStep)) {
+          if (!shown->step(copy.pagesDone())) {
+            out.cancelled = true;
+            return;
+          }
+          if (copy.naming()) // the flush to the disk: nothing to do but keep the dialog painted
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
+        }
+      }).failure;
   return out;
 }
 

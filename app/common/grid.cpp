@@ -1,5 +1,7 @@
 #include "grid.h"
 
+#include "db.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +11,14 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+
+std::vector<GridColumn> gridColumns(std::span<const ListColumn> columns) {
+  std::vector<GridColumn> out;
+  out.reserve(columns.size());
+  for (const ListColumn &c : columns)
+    out.push_back({db::fromUtf8(c.id), db::fromUtf8(c.heading), c.width});
+  return out;
+}
 
 RecordModel::RecordModel(std::vector<GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "columns.h"
 #include "rows.h"
 
 #include <QAbstractTableModel>
@@ -17,6 +18,9 @@ struct GridColumn {
   QString heading;
   int width = 100;
 };
+
+/// The grid columns of a list described once (its ListColumn table).
+std::vector<GridColumn> gridColumns(std::span<const ListColumn> columns);
 
 /// The record grid's model: the compact RecordTable behind a Qt table model, or rows read a page
 /// at a time (PagedRows), of which it keeps only the few pages last shown. data() makes a QString

@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "progress.h"
+#include "rows.h"
 
 #include <QApplication>
 
@@ -27,22 +28,60 @@ public:
 };
 } // namespace
 
-std::optional<QString> attempt(const std::function<void()> &work) {
+Attempt attempt(const std::function<void()> &work) {
   BusyCursor busy;
+  Attempt out;
   try {
     work();
+  } catch (const Cancelled &) {
+    out.cancelled = true;
   } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
+    out.failure = QString::fromUtf8(e.what());
   }
-  return std::nullopt;
+  return out;
 }
 
 bool run(QWidget *window, const std::function<void()> &work) {
   // The box opens once the cursor is back: from then on the user is asked to read, not to wait.
-  const std::optional<QString> failure = attempt(work);
-  if (failure)
-    dialogs::error(window, db::errorText(*failure));
-  return !failure;
+  const Attempt outcome = attempt(work);
+  if (outcome.failure)
+    dialogs::error(window, db::errorText(*outcome.failure));
+  return outcome.done();
+}
+
+bool read(QWidget *window, const std::function<void(SQLite::Database &)> &work) {
+  return run(window, [&] { db::read(work); });
+}
+
+bool write(QWidget *window, const std::function<void(SQLite::Database &)> &work) {
+  return run(window, [&] { db::write(work); });
+}
+
+namespace {
+/// The query of a fill on one connection, in one snapshot.
+std::function<void(RowSink &)>
+inSnapshot(const std::function<void(SQLite::Database &, RowSink &)> &query) {
+  return [&query](RowSink &sink) { db::read([&](SQLite::Database &conn) { query(conn, sink); }); };
+}
+} // namespace
+
+bool fillOrNone(QWidget *window, RecordGrid *grid,
+                const std::function<void(SQLite::Database &, RowSink &)> &query) {
+  return fillOrNone(window, grid, inSnapshot(query));
+}
+
+bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query) {
+  return fill(window, grid, Progress{kReading, 0}, query);
+}
+
+bool fill(QWidget *window, RecordGrid *grid,
+          const std::function<void(SQLite::Database &, RowSink &)> &query) {
+  return fill(window, grid, Progress{kReading, 0}, inSnapshot(query));
+}
+
+bool fill(QWidget *window, RecordGrid *grid, const Progress &shown,
+          const std::function<void(SQLite::Database &, RowSink &)> &query) {
+  return fill(window, grid, shown, inSnapshot(query));
 }
 
 bool fillOrNone(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query) {
@@ -59,7 +98,8 @@ bool fillOrNone(QWidget *window, RecordGrid *grid, const std::function<void(RowS
   return true;
 }
 
-bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)> &query) {
+bool fill(QWidget *window, RecordGrid *grid, const Progress &shown,
+          const std::function<void(RowSink &)> &query) {
   /// Notes whether the query has begun to write: emptied its sink or added a row.
   class Begun final : public RowSink {
   public:
@@ -88,7 +128,7 @@ bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)
   bool cancelled = false;
   const bool done = run(window, [&] {
     try {
-      cancelled = !progress::fill(window, kReading, 0, written, query);
+      cancelled = !progress::fill(window, shown.label, shown.total, written, query);
     } catch (...) {
       if (written.begun)
         grid->records()->replace(std::move(rows));
@@ -99,6 +139,15 @@ bool fill(QWidget *window, RecordGrid *grid, const std::function<void(RowSink &)
     return false;
   grid->records()->replace(std::move(rows));
   return true;
+}
+
+bool told(QWidget *window, Guarded outcome, const GuardedTexts &texts) {
+  switch (outcome) {
+  case Guarded::Done: dialogs::success(window, texts.done); return true;
+  case Guarded::Missing: dialogs::error(window, texts.missing); return false;
+  case Guarded::Changed: dialogs::error(window, texts.changed); return false;
+  }
+  return false;
 }
 
 namespace detail {

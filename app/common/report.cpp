@@ -475,16 +475,17 @@ void print_reports(QWidget *window, const std::vector<report::Report> &reports) 
   dialogs::printPreview(
       window, report::documentTitle(reports), report::pageLayout(QLocale()),
       [&](QPrinter &printer) {
-        failure = op::attempt([&] {
-          const std::unique_ptr<dialogs::Progress> progress =
-              dialogs::progress(window, QStringLiteral("Printing"), report::workSteps(reports));
-          try {
-            report::paint(printer, business, reports, printed,
-                          [&progress](std::int64_t done) { return progress->step(done); });
-          } catch (const Cancelled &) {
-            // The pages painted so far are all the preview shows.
-          }
-        });
+        failure =
+            op::attempt([&] {
+              const std::unique_ptr<dialogs::Progress> progress =
+                  dialogs::progress(window, QStringLiteral("Printing"), report::workSteps(reports));
+              try {
+                report::paint(printer, business, reports, printed,
+                              [&progress](std::int64_t done) { return progress->step(done); });
+              } catch (const Cancelled &) {
+                // The pages painted so far are all the preview shows.
+              }
+            }).failure;
       });
   if (failure)
     dialogs::error(window, db::errorText(*failure));

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <QString>
 
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace db {
 
@@ -49,8 +52,43 @@ QString errorText(const QString &message);
 std::string containsPattern(std::string_view text);
 std::string containsPattern(const QString &text);
 
-/// UTF-8 bytes of a field's text, as bound to the database.
+/// UTF-8 bytes of a field's text, as bound to the database and as the books speak.
 inline std::string utf8(const QString &s) { return s.toStdString(); }
+/// The text of UTF-8 bytes from the database or the books, for a widget: utf8's inverse.
+inline QString fromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+namespace detail {
+template <typename Work>
+decltype(auto) inTransaction(SQLite::TransactionBehavior behavior, Work &&work) {
+  SQLite::Database conn = open();
+  SQLite::Transaction tx(conn, behavior);
+  if constexpr (std::is_void_v<std::invoke_result_t<Work &, SQLite::Database &>>) {
+    work(conn);
+    tx.commit();
+  } else {
+    auto result = work(conn);
+    tx.commit();
+    return result;
+  }
+}
+} // namespace detail
+
+/// One read of the ledger: `work` runs on a new connection inside one read transaction, so that
+/// all it reads comes from one snapshot, however many statements it takes and whatever another
+/// program commits meanwhile. Returns what `work` returns. Throws what `work` throws, and
+/// SQLite::Exception.
+template <typename Work> decltype(auto) read(Work &&work) {
+  return detail::inTransaction(SQLite::TransactionBehavior::DEFERRED, std::forward<Work>(work));
+}
+
+/// One change of the ledger: `work` runs on a new connection inside one IMMEDIATE transaction
+/// (the write lock taken before the first read, so that what it checks still holds when it
+/// writes), committed when `work` returns and rolled back when it throws.
+template <typename Work> decltype(auto) write(Work &&work) {
+  return detail::inTransaction(SQLite::TransactionBehavior::IMMEDIATE, std::forward<Work>(work));
+}
 
 /// Binds the text, or NULL for nullopt.
 void bindValue(SQLite::Statement &stmt, int index, const std::optional<std::string> &value);

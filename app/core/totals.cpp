@@ -1,5 +1,7 @@
 #include "totals.h"
 
+#include "db.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -136,6 +138,11 @@ constexpr const char *accountUpTo =
     " UNION ALL SELECT lines, cents, odd FROM gl_totals_day"
     " WHERE dated = 1 AND month = substr(?2, 1, 6) AND date <= ?2 AND accounted = 1"
     " AND ac_id = ?1";
+// The lines' own sums, where the totals cannot give one.
+constexpr const char *linesBefore =
+    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date < ?";
+constexpr const char *linesUpTo =
+    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date <= ?";
 constexpr const char *otherTriggers =
     "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'gl_tran'"
     " AND name NOT IN ('gl_tran_totals_insert', 'gl_tran_totals_delete', 'gl_tran_totals_update',"
@@ -408,5 +415,35 @@ void BulkWrite::finish() {
   setTriggers(conn_, triggersWereOn_);
   finished_ = true;
 }
+
+// --- The readers, the fallback to the lines built in ------------------------------------------
+
+std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::string &acId,
+                                           const std::string &bound, bool inclusive) {
+  const std::optional<Sum> kept = accountBefore(conn, acId, bound, inclusive);
+  std::optional<numbers::Decimal> sum;
+  if (kept && kept->exact) {
+    sum = kept->value();
+  } else {
+    SQLite::Statement q(conn, inclusive ? sql::linesUpTo : sql::linesBefore);
+    q.bind(1, acId);
+    q.bind(2, bound);
+    q.executeStep();
+    sum = db::decimal(q, 0);
+  }
+  if (sum)
+    db::exactSum(*sum);
+  return sum;
+}
+
+// --- the journal's readers ---
+
+// --- the ledger account's readers ---
+
+// --- the bank reconciliation's readers ---
+
+// --- the statements' readers ---
+
+// --- the removal's readers ---
 
 } // namespace totals

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "numbers.h"
+#include "rows.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,5 +127,27 @@ private:
   bool triggersWereOn_ = true;
   long long firstNewId_ = 0;
 };
+
+// --- The readers, the fallback to the lines built in ------------------------------------------
+// Each reads the totals when present() and exact, and otherwise (no totals, stale, odd amounts)
+// the lines, and gives the same figure either way. Each reads on `conn` as it finds it: run them
+// inside one transaction (db::read) so that all they read is of one moment. They throw
+// SQLite::Exception, and std::runtime_error for a sum beyond the exact range (db::exactSum).
+
+/// The exact sum of the amounts of account `acId`'s lines dated before `bound`, or up to and
+/// including it when `inclusive`, dates compared as text; nullopt when no such line holds an
+/// amount.
+std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::string &acId,
+                                           const std::string &bound, bool inclusive);
+
+// --- the journal's readers ---
+
+// --- the ledger account's readers ---
+
+// --- the bank reconciliation's readers ---
+
+// --- the statements' readers ---
+
+// --- the removal's readers ---
 
 } // namespace totals
