@@ -2,10 +2,12 @@
 // cursor is back, the searches that find nothing, and screens that cannot be built.
 #include "op.h"
 
+#include "db.h"
 #include "dialogs.h"
 #include "grid.h"
 #include "recorder.h"
 #include "ui.h"
+#include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
@@ -92,6 +94,115 @@ TEST(OpFillOrNone, NothingFoundOrAFailureKeepsTheGridAndRowsReplaceIt) {
   }));
   boxes.expectNone();
   EXPECT_EQ(ui::rows(grid), (std::vector<QStringList>{{"found"}, {"found too"}}));
+}
+
+TEST(OpRun, ACancelIsNoFailureToReport) {
+  ui::Window window;
+  DialogRecorder boxes;
+  EXPECT_FALSE(op::run(window.get(), [] { throw Cancelled(); }));
+  boxes.expectNone();
+  const op::Attempt stopped = op::attempt([] { throw Cancelled(); });
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_FALSE(stopped.failure);
+  EXPECT_FALSE(stopped.done());
+  const op::Attempt failed = op::attempt([] { throw std::runtime_error("disk I/O error"); });
+  EXPECT_FALSE(failed.cancelled);
+  EXPECT_EQ(failed.failure, QStringLiteral("disk I/O error"));
+  EXPECT_TRUE(op::attempt([] {}).done());
+}
+
+TEST(OpRead, EverythingOneReadReadsIsOfOneMomentAndOtherWritesWaitForIt) {
+  TempWorkdir dir;
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20260101', '10')");
+  ui::Window window;
+  DialogRecorder boxes;
+  std::vector<std::string> seen;
+  const auto lines = [](SQLite::Database &conn) {
+    return conn.execAndGet("SELECT count(*) || ' ' || ifnull(sum(amount), 0) FROM gl_tran")
+        .getString();
+  };
+  ASSERT_TRUE(op::read(window.get(), [&](SQLite::Database &conn) {
+    seen.push_back(lines(conn));
+    // Another program's posting between two reads of one operation cannot land in between.
+    SQLite::Database other("brenvik.db", SQLite::OPEN_READWRITE);
+    EXPECT_THROW(other.exec("INSERT INTO gl_tran (ac_id, date, amount)"
+                            " VALUES ('1200', '20260102', '5')"),
+                 SQLite::Exception);
+    seen.push_back(lines(conn));
+  }));
+  boxes.expectNone();
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 10", "1 10"}));
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20260102', '5')");
+  EXPECT_EQ(db::read(lines), "2 15");
+}
+
+TEST(OpWrite, AChangeIsCommittedWholeOrNotAtAll) {
+  TempWorkdir dir;
+  ui::Window window;
+  DialogRecorder boxes;
+  const char *post = "INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20260101', '7')";
+  EXPECT_FALSE(op::write(window.get(), [&](SQLite::Database &conn) {
+    conn.exec(post);
+    conn.exec("INSERT INTO no_such_table VALUES (1)");
+  }));
+  boxes.expectOne(QStringLiteral("Error"),
+                  QStringLiteral("Error due to : no such table: no_such_table"));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "0");
+  EXPECT_TRUE(op::write(window.get(), [&](SQLite::Database &conn) {
+    conn.exec(post);
+    conn.exec(post);
+  }));
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "2");
+  EXPECT_EQ(db::write([&](SQLite::Database &conn) { return conn.exec(post); }), 1);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "3");
+}
+
+TEST(OpTold, AGuardedWriteEndsInItsOwnBox) {
+  ui::Window window;
+  DialogRecorder boxes;
+  const op::GuardedTexts texts{
+      QStringLiteral("Account Updated Successfully"), QStringLiteral("Account code not found"),
+      dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch)};
+  const struct {
+    Guarded outcome;
+    bool done;
+    const char *title;
+    QString text;
+  } cases[] = {
+      {Guarded::Done, true, "Success", texts.done},
+      {Guarded::Missing, false, "Error", texts.missing},
+      {Guarded::Changed, false, "Error", texts.changed},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(op::told(window.get(), c.outcome, texts), c.done);
+    boxes.expectOne(QString::fromLatin1(c.title), c.text);
+  }
+}
+
+TEST(OpFill, AFillOnOneConnectionShowsItsLabelAndRows) {
+  TempWorkdir dir;
+  sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1200', '20260101', '10'),"
+          " ('1100', '20260102', '-10')");
+  ui::Window window;
+  DialogRecorder boxes;
+  auto *grid = new RecordGrid(QStringLiteral("grid"),
+                              {{QStringLiteral("ac_id"), QStringLiteral("Code")}}, window.get());
+  EXPECT_TRUE(op::fill(window.get(), grid, op::Progress{QStringLiteral("Reading the lines"), 2},
+                       [](SQLite::Database &conn, RowSink &rows) {
+                         SQLite::Statement q(conn, "SELECT ac_id FROM gl_tran ORDER BY id");
+                         rows.clear();
+                         db::copyRows(q, rows);
+                       }));
+  EXPECT_EQ(ui::rows(grid), (std::vector<QStringList>{{"1200"}, {"1100"}}));
+  // A Cancel of the progress leaves the grid as it was, with no box.
+  EXPECT_FALSE(op::fill(window.get(), grid, [](SQLite::Database &, RowSink &rows) {
+    rows.clear();
+    rows.addRow({Cell("half")});
+    throw Cancelled();
+  }));
+  boxes.expectNone();
+  EXPECT_EQ(ui::rows(grid), (std::vector<QStringList>{{"1200"}, {"1100"}}));
 }
 
 /// A screen whose window cannot be built, as one whose picture is missing.
