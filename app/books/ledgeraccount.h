@@ -50,9 +50,9 @@ void accountLedger(SQLite::Database &conn, const std::string &acCode, const Peri
 /// The same rows as accountLedger(), read a page at a time: the lines of the days a page spans,
 /// each day's opening balance carried from the brought-forward sum by the totals' day sums, both
 /// read on `conn`. Each page is read afterwards on a connection of its own. nullptr when the
-/// totals cannot carry the balance exactly (none kept, marked stale, or a line of the period or
-/// before it whose amount they only count): accountLedger() then reads every line. Throws
-/// SQLite::Exception.
+/// totals cannot carry the balance exactly (none kept, marked stale, a line of the period or
+/// before it whose amount they only count, or a balance beyond the exact sums): accountLedger()
+/// then reads every line. Throws SQLite::Exception.
 std::unique_ptr<PagedRows> accountPages(SQLite::Database &conn, const std::string &acCode,
                                         const Period &period);
 
