@@ -7,13 +7,9 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
-#include "numbers.h"
+#include "ledgeraccount.h"
 #include "op.h"
 #include "picker.h"
-#include "totals.h"
-
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,224 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
-#include <stdexcept>
-
-namespace sql {
-// Both read the gl_tran_ac_date_amount index: the sum from the index alone, the lines as one
-// range of it.
-constexpr const char *broughtForward =
-    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date < ?";
-constexpr const char *periodLines =
-    "SELECT id, date, jr_no, description, amount FROM gl_tran"
-    " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY date, id";
-// The contains-test runs over the small gl_tran_date_amount index rather than the whole table,
-// and only the matching lines are read in full; on a file without the index it scans the table.
-constexpr const char *linesByDate =
-    "SELECT id, date, jr_no, description, amount FROM gl_tran"
-    " WHERE id IN (SELECT id FROM gl_tran WHERE date LIKE ?) ORDER BY id";
-// The account's days of the period as the totals keep them, by date. The month bounds let the
-// search use the key (a date between the ends has its month between theirs).
-constexpr const char *days =
-    "SELECT date, lines, cents, odd FROM gl_totals_day WHERE dated = 1"
-    " AND month >= substr(?2, 1, 6) AND month <= substr(?3, 1, 6) AND date >= ?2 AND date <= ?3"
-    " AND accounted = 1 AND ac_id = ?1 AND lines > 0 ORDER BY date";
-// One day's lines, by id as the ledger lists them.
-constexpr const char *dayLines = "SELECT id, date, jr_no, description, amount FROM gl_tran"
-                                 " WHERE ac_id = ? AND date = ? ORDER BY id";
-} // namespace sql
-
-namespace ledger {
-
-namespace {
-
-/// The line's amount as the balance adds it; throws, as the whole read does, when it is none.
-numbers::Decimal lineAmount(SQLite::Statement &lines, const Cell &amount) {
-  if (!amount || !numbers::readDecimal(*amount))
-    throw std::runtime_error(amount ? "the amount \"" + std::string(*amount) + "\" of line " +
-                                          lines.getColumn(0).getString() + " is not a number"
-                                    : "line " + lines.getColumn(0).getString() + " has no amount");
-  return numbers::Decimal::parse(*amount);
-}
-
-/// The ledger of one account and period, read a day at a time.
-class LedgerPages final : public PagedRows {
-public:
-  struct Day {
-    std::string date;
-    std::size_t lines = 0;
-    numbers::Decimal opening; ///< the balance before the day's first line, unrounded
-  };
-
-  LedgerPages(std::string acCode, std::optional<std::string> bfAmount, numbers::Decimal bf,
-              std::vector<Day> days)
-      : acCode_(std::move(acCode)), bfAmount_(std::move(bfAmount)),
-        bfShown_(bf.roundedAmount().text()), days_(std::move(days)) {
-    std::size_t row = 1; // the b/f row first
-    starts_.reserve(days_.size());
-    for (const Day &d : days_) {
-      starts_.push_back(row);
-      row += d.lines;
-    }
-    rows_ = row;
-  }
-
-  std::size_t rowCount() const override { return rows_; }
-
-  void read(std::size_t first, std::size_t count, RowSink &sink) const override {
-    const std::size_t end = std::min(rows_, first + count);
-    if (first >= end)
-      return;
-    if (first == 0) {
-      sink.addRow({std::nullopt, std::nullopt, std::nullopt, "b/f", bfAmount_, bfShown_});
-      ++first;
-    }
-    if (first >= end)
-      return;
-    SQLite::Database conn = db::open();
-    SQLite::Statement lines(conn, sql::dayLines);
-    auto day = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
-                                        starts_.begin() - 1);
-    // Each day is read from its first line, so that the balance runs from its opening.
-    for (; day < days_.size() && starts_[day] < end; ++day) {
-      const Day &d = days_[day];
-      numbers::Decimal balance = d.opening;
-      std::size_t row = starts_[day];
-      lines.reset();
-      lines.bind(1, acCode_);
-      lines.bind(2, d.date);
-      while (row < end && lines.executeStep()) {
-        const Cell amount = db::column(lines, 4);
-        balance += lineAmount(lines, amount);
-        if (row++ < first)
-          continue;
-        const std::string shown = db::exactSum(balance).roundedAmount().text();
-        sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
-                     db::column(lines, 3), amount, shown});
-      }
-    }
-  }
-
-private:
-  std::string acCode_;
-  std::optional<std::string> bfAmount_;
-  std::string bfShown_;
-  std::vector<Day> days_;
-  std::vector<std::size_t> starts_; ///< the first row of each day
-  std::size_t rows_ = 1;
-};
-
-} // namespace
-
-std::unique_ptr<PagedRows> accountPages(const std::string &acCode, const Period &period) {
-  SQLite::Database conn = db::open();
-  // The brought-forward sum and the days are read in one transaction: one moment of the file.
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::DEFERRED);
-  if (!totals::present(conn))
-    return nullptr;
-  const std::optional<totals::Sum> before =
-      totals::accountBefore(conn, acCode, period.start, false);
-  if (!before || !before->exact)
-    return nullptr;
-  const std::optional<numbers::Decimal> sum = before->value();
-  numbers::Decimal balance = db::exactSum(sum.value_or(numbers::Decimal()));
-  const numbers::Decimal bf = balance;
-  std::vector<LedgerPages::Day> days;
-  SQLite::Statement q(conn, sql::days);
-  q.bind(1, acCode);
-  q.bind(2, period.start);
-  q.bind(3, period.end);
-  while (q.executeStep()) {
-    const SQLite::Column cents = q.getColumn(2);
-    // A day with a line the totals only count, or cents beyond 64 bits, is summed from its
-    // lines by the whole read.
-    if (!q.getColumn(0).isText() || q.getColumn(3).getInt64() != 0 || !cents.isInteger())
-      return nullptr;
-    days.push_back(
-        {q.getColumn(0).getString(), static_cast<std::size_t>(q.getColumn(1).getInt64()), balance});
-    balance += numbers::Decimal::hundredths(cents.getInt64());
-    if (!balance.isExact())
-      return nullptr;
-  }
-  tx.commit();
-  return std::make_unique<LedgerPages>(acCode, sum ? std::optional(sum->text()) : std::nullopt, bf,
-                                       std::move(days));
-}
-
-std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
-                             const QString &monthTo) {
-  return ledgerdate::months(db::utf8(year), db::utf8(month), db::utf8(yearTo), db::utf8(monthTo));
-}
-
-void accountLedger(const std::string &acCode, const Period &period, RowSink &sink) {
-  SQLite::Database conn = db::open();
-
-  // Without lines (or amounts) there is no b/f amount.
-  std::optional<numbers::Decimal> sum;
-  const std::optional<totals::Sum> kept = totals::accountBefore(conn, acCode, period.start, false);
-  if (kept && kept->exact) {
-    sum = kept->value();
-  } else {
-    SQLite::Statement bf(conn, sql::broughtForward);
-    bf.bind(1, acCode);
-    bf.bind(2, period.start);
-    bf.executeStep();
-    sum = db::decimal(bf, 0);
-  }
-  numbers::Decimal balance = db::exactSum(sum.value_or(numbers::Decimal()));
-  std::optional<std::string> bfAmount;
-  if (sum)
-    bfAmount = sum->text();
-
-  sink.clear();
-  std::string shown = balance.roundedAmount().text();
-  sink.addRow({std::nullopt, std::nullopt, std::nullopt, "b/f", bfAmount, shown});
-
-  SQLite::Statement lines(conn, sql::periodLines);
-  lines.bind(1, acCode);
-  lines.bind(2, period.start);
-  lines.bind(3, period.end);
-  while (lines.executeStep()) {
-    const Cell amount = db::column(lines, 4);
-    if (!amount || !numbers::readDecimal(*amount))
-      throw std::runtime_error(amount
-                                   ? "the amount \"" + std::string(*amount) + "\" of line " +
-                                         lines.getColumn(0).getString() + " is not a number"
-                                   : "line " + lines.getColumn(0).getString() + " has no amount");
-    const numbers::Decimal value = numbers::Decimal::parse(*amount);
-    balance += value; // carried exact; only the shown one is rounded
-    if (!value.isExact() || !balance.isExact())
-      throw std::runtime_error("the amount \"" + std::string(*amount) + "\" of line " +
-                               lines.getColumn(0).getString() +
-                               " is beyond the figures the sums hold exactly");
-    shown = balance.roundedAmount().text();
-    sink.addRow({db::column(lines, 0), db::column(lines, 1), db::column(lines, 2),
-                 db::column(lines, 3), amount, shown});
-  }
-}
-
-void linesByDate(const QString &text, RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::linesByDate);
-  q.bind(1, db::containsPattern(text));
-  db::copyRows(q, sink);
-}
-
-} // namespace ledger
-
-namespace {
-
-std::vector<GridColumn> ledgerColumns() {
-  return {{QStringLiteral("id"), QStringLiteral("ID"), 50},
-          {QStringLiteral("date"), QStringLiteral("Date"), 85},
-          {QStringLiteral("jr_no"), QStringLiteral("Jr No"), 65},
-          {QStringLiteral("description"), QStringLiteral("Description"), 280},
-          {QStringLiteral("amount"), QStringLiteral("Amount"), 105},
-          {QStringLiteral("bal"), QStringLiteral("Balance"), 105}};
-}
-
-} // namespace
 
 ledgerClass::ledgerClass(QWidget *window)
     : QObject(window), window_(window),
@@ -326,7 +105,8 @@ QWidget *ledgerClass::buildLedger(QWidget *body) {
   v->addWidget(box);
 
   v->addWidget(frame::titleBar(QStringLiteral("Ledger"), panel));
-  TransactionTable = new RecordGrid(QStringLiteral("TransactionTable"), ledgerColumns(), panel);
+  TransactionTable =
+      new RecordGrid(QStringLiteral("TransactionTable"), gridColumns(ledger::kColumns), panel);
   TransactionTable->setAccessibleName(QStringLiteral("Ledger"));
   v->addWidget(TransactionTable, 1);
 
@@ -383,8 +163,8 @@ void ledgerClass::setTabOrder() {
 }
 
 std::optional<ledger::Period> ledgerClass::currentPeriod() const {
-  return ledger::period(var_year->text(), var_month->currentText(), var_yearto->text(),
-                        var_monthto->currentText());
+  return ledger::period(db::utf8(var_year->text()), db::utf8(var_month->currentText()),
+                        db::utf8(var_yearto->text()), db::utf8(var_monthto->currentText()));
 }
 
 void ledgerClass::show() { picker->show(); }
@@ -415,13 +195,15 @@ void ledgerClass::showledger() {
   // The ledger reads only the pages on screen where the totals carry its balance; otherwise it
   // reads every line under its progress.
   std::unique_ptr<PagedRows> pages;
-  if (!op::run(window_, [&] { pages = ledger::accountPages(code, *period); }))
+  if (!op::read(window_,
+                [&](SQLite::Database &conn) { pages = ledger::accountPages(conn, code, *period); }))
     return;
   const bool paged = pages != nullptr;
   if (paged)
     TransactionTable->records()->replace(std::move(pages));
-  if (paged || op::fill(window_, TransactionTable,
-                        [&](RowSink &rows) { ledger::accountLedger(code, *period, rows); })) {
+  if (paged || op::fill(window_, TransactionTable, [&](SQLite::Database &conn, RowSink &rows) {
+        ledger::accountLedger(conn, code, *period, rows);
+      })) {
     shownTitle_ = QStringLiteral("Ledger Account: ") + var_ac_code->text() + QLatin1Char(' ') +
                   var_ac_name->text();
     shownPeriod_ = report::periodText(period->start, period->end);
@@ -434,8 +216,10 @@ void ledgerClass::filter() {
     dialogs::error(window_, dialogs::kFilterRequired);
     return;
   }
-  if (op::fillOrNone(window_, TransactionTable,
-                     [&](RowSink &rows) { ledger::linesByDate(text, rows); })) {
+  const std::string typed = db::utf8(text);
+  if (op::fillOrNone(window_, TransactionTable, [&](SQLite::Database &conn, RowSink &rows) {
+        ledger::linesByDate(conn, typed, rows);
+      })) {
     shownTitle_ = QStringLiteral("Ledger Lines by Date");
     shownPeriod_ = QStringLiteral("Dates containing: ") + text;
   }

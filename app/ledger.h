@@ -1,15 +1,12 @@
 #pragma once
 
-#include "ledgerdate.h"
+#include "ledgeraccount.h"
 #include "report.h"
-#include "rows.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 class AccountPicker;
@@ -24,40 +21,6 @@ class RecordGrid;
 namespace frame {
 class FullSizeFrame;
 }
-
-/// The ledger of one account, computed without widgets.
-namespace ledger {
-
-/// A period of whole months as ledger dates, both ends included.
-using Period = ledgerdate::Period;
-
-/// The period joined from the texts as typed, or nullopt while a year is empty or a month still
-/// shows "Select". The years are not checked: any text is taken.
-std::optional<Period> period(const QString &year, const QString &month, const QString &yearTo,
-                             const QString &monthTo);
-
-/// Writes the ledger of account `acCode` into `sink`, six cells a row (id, date, jr_no,
-/// description, amount, bal): first the "b/f" row, whose amount is the exact sum of every earlier
-/// line (empty when there is none), then each line of the period by date and, within a date, by
-/// id. The balance runs exactly from the brought-forward sum and is shown rounded to 2 places.
-/// The sink is cleared after the brought-forward sum is read, so a failure of that query leaves
-/// it as it was. Throws SQLite::Exception on a database failure and
-/// std::runtime_error on a line whose amount does not read as a number; the rows written before
-/// the failure stay in the sink.
-void accountLedger(const std::string &acCode, const Period &period, RowSink &sink);
-
-/// The same rows as accountLedger(), read a page at a time: the lines of the days a page spans,
-/// each day's opening balance carried from the brought-forward sum by the day totals. nullptr
-/// when the totals cannot give it exactly (none kept, marked stale, or a line of the period or
-/// before it whose amount they only count): accountLedger() then reads every line. Throws
-/// SQLite::Exception.
-std::unique_ptr<PagedRows> accountPages(const std::string &acCode, const Period &period);
-
-/// Appends the lines of every account whose date contains `text` (LIKE rules), by id, five
-/// cells a row (id, date, jr_no, description, amount). Throws SQLite::Exception.
-void linesByDate(const QString &text, RowSink &sink);
-
-} // namespace ledger
 
 /// The ledger account screen: an account picker, the ledger of the chosen account over a period
 /// of whole months, a date filter over all accounts, the workbook export and a calculator pad.

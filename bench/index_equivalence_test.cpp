@@ -10,9 +10,10 @@
 
 #include "account.h"
 #include "bankrecon.h"
+#include "db.h"
 #include "financereport.h"
-#include "ledger.h"
 #include "ledger_generator.h"
+#include "ledgeraccount.h"
 #include "numbers.h"
 #include "schema.h"
 #include "totals.h"
@@ -226,7 +227,7 @@ TEST_P(IndexEquivalence, LedgerAccount) {
       SCOPED_TRACE(std::string(code) + " " + p.start + "-" + p.end);
       expectSame([&] {
         VectorSink out;
-        ledger::accountLedger(code, p, out);
+        db::read([&](SQLite::Database &conn) { ledger::accountLedger(conn, code, p, out); });
         return Read{texts(out), {{0, 4}}}; // the brought-forward amount
       });
     }

@@ -1,5 +1,6 @@
 // The ledger account screen: the busiest account over its last year and over all years.
 
+#include "db.h"
 #include "export.h"
 #include "grid.h"
 #include "ledger.h"
@@ -54,7 +55,7 @@ const bool registered = [] {
       const std::string code = facts(n).busiestAccount;
       for (auto _ : state) {
         RecordTable out;
-        ledger::accountLedger(code, p, out);
+        db::read([&](SQLite::Database &conn) { ledger::accountLedger(conn, code, p, out); });
         state.counters["rows"] = static_cast<double>(out.rowCount());
       }
     });

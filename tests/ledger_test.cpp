@@ -2,6 +2,7 @@
 // user drives it.
 #include "ledger.h"
 
+#include "db.h"
 #include "frame.h"
 #include "grid.h"
 #include "recorder.h"
@@ -53,11 +54,10 @@ INSERT INTO gl_tran (id, ac_id, date, jr_no, description, amount) VALUES
 Rows ledgerRows(const std::string &code, const char *y, const char *m, const char *yt,
                 const char *mt) {
   VectorSink sink;
-  const auto period = ledger::period(QString::fromLatin1(y), QString::fromLatin1(m),
-                                     QString::fromLatin1(yt), QString::fromLatin1(mt));
+  const auto period = ledger::period(y, m, yt, mt);
   if (!period)
     throw std::runtime_error("incomplete period");
-  ledger::accountLedger(code, *period, sink);
+  db::read([&](SQLite::Database &conn) { ledger::accountLedger(conn, code, *period, sink); });
   return sink.texts(6);
 }
 
@@ -144,12 +144,10 @@ TEST(LedgerPeriod, IncompleteUntilBothYearsAndMonthsAreGiven) {
   };
   for (const auto &c : incomplete) {
     SCOPED_TRACE(std::string(c.y) + "/" + c.m + " - " + c.yt + "/" + c.mt);
-    EXPECT_FALSE(ledger::period(QString::fromLatin1(c.y), QString::fromLatin1(c.m),
-                                QString::fromLatin1(c.yt), QString::fromLatin1(c.mt)));
+    EXPECT_FALSE(ledger::period(c.y, c.m, c.yt, c.mt));
   }
   // Years are taken as typed.
-  const auto p = ledger::period(QStringLiteral("24"), QStringLiteral("02"), QStringLiteral("x"),
-                                QStringLiteral("11"));
+  const auto p = ledger::period("24", "02", "x", "11");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->start, "240201");
   EXPECT_EQ(p->end, "x1128");
@@ -162,7 +160,9 @@ TEST_F(LedgerData, AmountThatIsNoNumberEndsTheListingAndKeepsTheRowsBefore) {
           " (22, '1500', '20240103', 'J', 'never shown', '5.0')");
   VectorSink sink;
   try {
-    ledger::accountLedger("1500", {"20240101", "20241228"}, sink);
+    db::read([&](SQLite::Database &conn) {
+      ledger::accountLedger(conn, "1500", {"20240101", "20241228"}, sink);
+    });
     FAIL() << "no failure";
   } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "the amount \"12,50\" of line 21 is not a number");
@@ -176,7 +176,10 @@ TEST_F(LedgerData, FailedBroughtForwardLeavesTheSinkAlone) {
   sqlExec("DROP TABLE gl_tran");
   VectorSink sink;
   sink.addRow({"kept"});
-  EXPECT_THROW(ledger::accountLedger("1100", {"20240101", "20241228"}, sink), SQLite::Exception);
+  EXPECT_THROW(db::read([&](SQLite::Database &conn) {
+                 ledger::accountLedger(conn, "1100", {"20240101", "20241228"}, sink);
+               }),
+               SQLite::Exception);
   EXPECT_EQ(sink.texts(), Rows{{"kept"}});
 }
 
@@ -206,8 +209,10 @@ TEST_F(LedgerData, PagedLedgerEqualsTheWholeRead) {
     for (const ledger::Period &p : periods) {
       SCOPED_TRACE(code + " " + p.start + ".." + p.end);
       VectorSink whole;
-      ledger::accountLedger(code, p, whole);
-      const std::unique_ptr<PagedRows> pages = ledger::accountPages(code, p);
+      const std::unique_ptr<PagedRows> pages = db::read([&](SQLite::Database &conn) {
+        ledger::accountLedger(conn, code, p, whole);
+        return ledger::accountPages(conn, code, p);
+      });
       ASSERT_NE(pages, nullptr);
       EXPECT_EQ(pages->rowCount(), whole.rows.size());
       for (const std::size_t pageRows : {std::size_t{1}, std::size_t{7}, std::size_t{128}})
@@ -216,26 +221,31 @@ TEST_F(LedgerData, PagedLedgerEqualsTheWholeRead) {
   }
 }
 
+/// The ledger's pages, or nullptr, as the screen asks for them.
+std::unique_ptr<PagedRows> accountPages(const std::string &code, const ledger::Period &p) {
+  return db::read([&](SQLite::Database &conn) { return ledger::accountPages(conn, code, p); });
+}
+
 // Where the totals cannot carry the balance exactly the ledger is read whole.
 TEST_F(LedgerData, PagedLedgerFallsBackWhereTheTotalsCannotCarryIt) {
   const ledger::Period year{"20240101", "20241228"};
-  EXPECT_NE(ledger::accountPages("1100", year), nullptr);
+  EXPECT_NE(accountPages("1100", year), nullptr);
   // 0.004 has more places than the totals keep: in the period, and before it.
-  EXPECT_EQ(ledger::accountPages("1300", {"20240101", "20240131"}), nullptr);
-  EXPECT_EQ(ledger::accountPages("1300", {"20240201", "20240228"}), nullptr);
+  EXPECT_EQ(accountPages("1300", {"20240101", "20240131"}), nullptr);
+  EXPECT_EQ(accountPages("1300", {"20240201", "20240228"}), nullptr);
   sqlExec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240601', NULL)");
-  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "a line without an amount";
+  EXPECT_EQ(accountPages("1100", year), nullptr) << "a line without an amount";
   sqlExec("DELETE FROM gl_tran WHERE amount IS NULL");
-  ASSERT_NE(ledger::accountPages("1100", year), nullptr);
+  ASSERT_NE(accountPages("1100", year), nullptr);
   sqlExec("INSERT INTO gl_totals_stale VALUES (1)");
-  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "totals marked stale";
+  EXPECT_EQ(accountPages("1100", year), nullptr) << "totals marked stale";
   sqlExec("DELETE FROM gl_totals_stale; DROP TABLE gl_totals_month");
-  EXPECT_EQ(ledger::accountPages("1100", year), nullptr) << "totals not kept";
+  EXPECT_EQ(accountPages("1100", year), nullptr) << "totals not kept";
 }
 
 TEST_F(LedgerData, DateFilterListsEveryAccountInIdOrder) {
   VectorSink sink;
-  ledger::linesByDate(QStringLiteral("202403"), sink);
+  db::read([&](SQLite::Database &conn) { ledger::linesByDate(conn, "202403", sink); });
   const Rows expected{{"4", "20240315", "JR4", "same day, first", "5.0"},
                       {"5", "20240315", "JR5", "same day, second", "-1.0"},
                       {"6", "20240328", "JR6", "last day", "12.5"},

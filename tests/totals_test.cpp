@@ -9,8 +9,9 @@
 
 #include "account.h"
 #include "bankrecon.h"
+#include "db.h"
 #include "financereport.h"
-#include "ledger.h"
+#include "ledgeraccount.h"
 #include "recorder.h"
 #include "remove.h"
 #include "schema.h"
@@ -71,7 +72,7 @@ Rows figures() {
     for (const ledger::Period &p : spans) {
       VectorSink rows;
       try {
-        ledger::accountLedger(code, p, rows);
+        db::read([&](SQLite::Database &conn) { ledger::accountLedger(conn, code, p, rows); });
       } catch (const std::runtime_error &e) {
         rows.addRow({"stopped", e.what()}); // an amount that is no number ends the listing
       }
@@ -504,7 +505,9 @@ TEST_F(Totals, TheReadersReadTheTotals) {
     };
     const auto bf = [] {
       VectorSink l;
-      ledger::accountLedger("1100", {"20240601", "20240628"}, l);
+      db::read([&](SQLite::Database &conn) {
+        ledger::accountLedger(conn, "1100", {"20240601", "20240628"}, l);
+      });
       return l.texts().at(0).at(4);
     };
     const auto unbalanced = [] {
@@ -829,14 +832,18 @@ TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
             "ledger",
             [] {
               VectorSink out;
-              ledger::accountLedger("1200", {"20240301", "20240328"}, out);
+              db::read([&](SQLite::Database &conn) {
+                ledger::accountLedger(conn, "1200", {"20240301", "20240328"}, out);
+              });
             },
             amount);
         stops(
             "brought forward",
             [] {
               VectorSink out;
-              ledger::accountLedger("1200", {"20240401", "20240428"}, out);
+              db::read([&](SQLite::Database &conn) {
+                ledger::accountLedger(conn, "1200", {"20240401", "20240428"}, out);
+              });
             },
             amount);
         stops(

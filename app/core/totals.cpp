@@ -440,10 +440,62 @@ std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::st
 
 // --- the ledger account's readers ---
 
+namespace sql {
+// The account's days of the period, by date. The month bounds let the search use the key (a
+// date between the ends has its month between theirs).
+constexpr const char *accountDays =
+    "SELECT date, lines, cents, odd FROM gl_totals_day WHERE dated = 1"
+    " AND month >= substr(?2, 1, 6) AND month <= substr(?3, 1, 6) AND date >= ?2 AND date <= ?3"
+    " AND accounted = 1 AND ac_id = ?1 AND lines > 0 ORDER BY date";
+} // namespace sql
+
+std::optional<AccountDays> accountDays(SQLite::Database &conn, const std::string &acId,
+                                       const std::string &start, const std::string &end) {
+  const std::optional<Sum> before = accountBefore(conn, acId, start, false);
+  if (!before || !before->exact)
+    return std::nullopt;
+  AccountDays out{.before = before->value(), .days = {}};
+  SQLite::Statement q(conn, sql::accountDays);
+  q.bind(1, acId);
+  q.bind(2, start);
+  q.bind(3, end);
+  while (q.executeStep()) {
+    const SQLite::Column cents = q.getColumn(2);
+    if (!q.getColumn(0).isText() || q.getColumn(3).getInt64() != 0 || !cents.isInteger())
+      return std::nullopt;
+    out.days.push_back({.date = q.getColumn(0).getString(),
+                        .lines = q.getColumn(1).getInt64(),
+                        .sum = numbers::Decimal::hundredths(cents.getInt64())});
+  }
+  return out;
+}
+
 // --- the bank reconciliation's readers ---
 
 // --- the statements' readers ---
 
 // --- the removal's readers ---
+
+namespace sql {
+// Undated lines are kept under dated = 0, after every date in this order.
+constexpr const char *datesLatestFirst =
+    "SELECT dated, date, lines FROM gl_totals_date WHERE lines > 0 ORDER BY dated DESC, date DESC";
+} // namespace sql
+
+std::optional<std::vector<DateLines>> datesLatestFirst(SQLite::Database &conn) {
+  if (!present(conn))
+    return std::nullopt;
+  std::vector<DateLines> out;
+  SQLite::Statement q(conn, sql::datesLatestFirst);
+  while (q.executeStep()) {
+    const bool dated = q.getColumn(0).getInt() != 0;
+    const SQLite::Column date = q.getColumn(1);
+    if (dated && !date.isText())
+      return std::nullopt;
+    out.push_back({.date = dated ? std::optional(date.getString()) : std::nullopt,
+                   .lines = q.getColumn(2).getInt64()});
+  }
+  return out;
+}
 
 } // namespace totals

@@ -143,11 +143,45 @@ std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::st
 // --- the journal's readers ---
 
 // --- the ledger account's readers ---
+// These give the ledger's figures only where the totals hold them exactly, and nullopt otherwise:
+// the ledger then reads the lines themselves, whole.
+
+/// One day of an account's lines as the totals keep it.
+struct AccountDay {
+  std::string date;
+  long long lines = 0;
+  numbers::Decimal sum; ///< the exact sum of the day's amounts
+};
+/// What carries an account's running balance through a period.
+struct AccountDays {
+  /// The exact sum of the account's lines before the period; nullopt when there is none.
+  std::optional<numbers::Decimal> before;
+  std::vector<AccountDay> days; ///< the days of the period that have lines, by date
+};
+/// The lines of account `acId` before `start`, and those of each day from `start` to `end` (both
+/// included, dates compared as text), as the totals hold them; nullopt when they cannot give
+/// them exactly: no totals, totals marked stale, a line among them whose amount they only count,
+/// a date they hold as other than text, or a sum beyond 64 bits of cents.
+std::optional<AccountDays> accountDays(SQLite::Database &conn, const std::string &acId,
+                                       const std::string &start, const std::string &end);
 
 // --- the bank reconciliation's readers ---
 
 // --- the statements' readers ---
 
 // --- the removal's readers ---
+// The list of every line is read a page at a time only where the totals count each date's lines;
+// nullopt otherwise, and the list is read whole.
+
+/// One date's lines over every account, as the totals count them.
+struct DateLines {
+  std::optional<std::string> date; ///< nullopt for the undated lines
+  long long lines = 0;
+};
+/// Every date that holds lines, the latest first and the undated lines last (where a descending
+/// sort of the lines' dates puts NULL), each with how many lines it holds; nullopt when the
+/// totals may not be read (not present()) or hold a date as other than text, which the lines'
+/// own sort would place elsewhere.
+std::optional<std::vector<DateLines>> datesLatestFirst(SQLite::Database &conn);
 
 } // namespace totals
