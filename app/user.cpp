@@ -34,6 +34,7 @@ constexpr std::array<SearchBy, 3> kSearchBy{{
     {"Contact", users::kSearchable[2]},
 }};
 
+/// A drop-down's choices, as the books give them.
 QStringList choices(const std::vector<std::string> &books) {
   QStringList out;
   for (const std::string &c : books)
