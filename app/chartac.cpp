@@ -7,7 +7,7 @@
 #include "grid.h"
 #include "op.h"
 
-#include <SQLiteCpp/Transaction.h>
+#include <SQLiteCpp/Database.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,170 +19,34 @@
 
 #include <optional>
 #include <string>
-
-namespace sql {
-constexpr const char *show =
-    "SELECT id, ac_id, ac_name, ac_type, statement_type FROM chartac ORDER BY id";
-constexpr const char *codeExists = "SELECT 1 FROM chartac WHERE ac_id = ? LIMIT 1";
-constexpr const char *add =
-    "INSERT INTO chartac (ac_id, ac_name, ac_type, statement_type) VALUES (?, ?, ?, ?)";
-constexpr const char *update =
-    "UPDATE chartac SET ac_name = ?, ac_type = ?, statement_type = ? WHERE ac_id = ?";
-// The same, only while the row that the form loaded (by id) still holds what it showed; IS
-// matches NULL with NULL and texts byte for byte.
-constexpr const char *updateLoaded =
-    "UPDATE chartac SET ac_name = ?, ac_type = ?, statement_type = ? WHERE ac_id = ?"
-    " AND EXISTS (SELECT 1 FROM chartac WHERE id = ? AND ac_id IS ? AND ac_name IS ?"
-    " AND ac_type IS ? AND statement_type IS ?)";
-constexpr const char *linesUseCode = "SELECT 1 FROM gl_tran WHERE ac_id = ? LIMIT 1";
-constexpr const char *delete_ = "DELETE FROM chartac WHERE ac_id = ?";
-// Guarded as updateLoaded is.
-constexpr const char *deleteLoaded =
-    "DELETE FROM chartac WHERE ac_id = ?"
-    " AND EXISTS (SELECT 1 FROM chartac WHERE id = ? AND ac_id IS ? AND ac_name IS ?"
-    " AND ac_type IS ? AND statement_type IS ?)";
-// search: the head, one column of kSearchBy, the tail.
-constexpr const char *searchHead =
-    "SELECT id, ac_id, ac_name, ac_type, statement_type FROM chartac WHERE ";
-constexpr const char *searchTail = " LIKE ? ORDER BY id";
-} // namespace sql
+#include <vector>
 
 namespace {
 
 using form::SearchBy;
-/// The search-by list; the only place where a column name meets the search statement.
+/// The search-by list: each entry names one of the chart's searchable columns.
 constexpr SearchBy kSearchBy[] = {
-    {"ac_id", "ac_id"},
-    {"ac_name", "ac_name"},
-    {"ac_type", "ac_type"},
+    {"ac_id", accounts::kSearchable[0]},
+    {"ac_name", accounts::kSearchable[1]},
+    {"ac_type", accounts::kSearchable[2]},
 };
-
-const QStringList kAccountTypes = {
-    QStringLiteral("Current Assets"),
-    QStringLiteral("Account Receivables"),
-    QStringLiteral("Other Debtors"),
-    QStringLiteral("Non Current Assets"),
-    QStringLiteral("Current Liabilities"),
-    QStringLiteral("Account Payables"),
-    QStringLiteral("Other Creditors"),
-    QStringLiteral("Non Current Liabilities"),
-    QStringLiteral("Equity"),
-    QStringLiteral("Income"),
-    QStringLiteral("Cost of Good Sold"),
-    QStringLiteral("Expense"),
-};
-const QStringList kStatementTypes = {QStringLiteral("Balance Sheet"),
-                                     QStringLiteral("Income Statement")};
-
-struct Account {
-  std::string code;
-  std::string name;
-  std::string type;
-  std::string statementType;
-};
-
-// --- data ---------------------------------------------------------------------------------
-
-void readAccounts(RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::show);
-  db::copyRows(q, sink);
-}
-
-void findAccounts(const SearchBy &by, const QString &text, RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, std::string(sql::searchHead).append(by.column) + sql::searchTail);
-  q.bind(1, db::containsPattern(text));
-  db::copyRows(q, sink);
-}
-
-bool codeExists(SQLite::Database &conn, const std::string &code) {
-  SQLite::Statement q(conn, sql::codeExists);
-  q.bind(1, code);
-  return q.executeStep();
-}
-
-bool accountExists(const std::string &code) {
-  SQLite::Database conn = db::open();
-  return codeExists(conn, code);
-}
-
-/// False, and nothing written, when an account already has this code.
-bool insertAccount(const Account &a) {
-  SQLite::Database conn = db::open();
-  // The test and the insert in one write transaction, so two windows cannot both add a code.
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  if (codeExists(conn, a.code))
-    return false;
-  SQLite::Statement q(conn, sql::add);
-  q.bind(1, a.code);
-  q.bind(2, a.name);
-  q.bind(3, a.type);
-  q.bind(4, a.statementType);
-  q.exec();
-  tx.commit();
-  return true;
-}
-
-enum class Outcome { Updated, NoSuchCode, Changed };
-
-void bindLoaded(SQLite::Statement &q, int first, const LoadedAccount &loaded) {
-  int i = first;
-  for (const std::optional<std::string> *v :
-       {&loaded.id, &loaded.code, &loaded.name, &loaded.type, &loaded.statementType})
-    db::bindValue(q, i++, *v);
-}
-
-/// Gives the accounts with this code the form's name and types. When `loaded` is given (the
-/// form holds the row it loaded) only while that row is still as loaded.
-Outcome updateAccount(const Account &a, const std::optional<LoadedAccount> &loaded) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, loaded ? sql::updateLoaded : sql::update);
-  q.bind(1, a.name);
-  q.bind(2, a.type);
-  q.bind(3, a.statementType);
-  q.bind(4, a.code);
-  if (loaded)
-    bindLoaded(q, 5, *loaded);
-  if (q.exec() > 0) {
-    tx.commit();
-    return Outcome::Updated;
-  }
-  return codeExists(conn, a.code) ? Outcome::Changed : Outcome::NoSuchCode;
-}
-
-enum class Removal { Removed, InUse, Gone, Changed };
-
-/// Deletes the accounts with this code unless a ledger line carries it. The ledger is read in
-/// the same write transaction as the delete, so no line can be posted in between. When `loaded`
-/// is given, only while that row is still as loaded.
-Removal removeAccount(const std::string &code, const std::optional<LoadedAccount> &loaded) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement inUse(conn, sql::linesUseCode);
-  inUse.bind(1, code);
-  if (inUse.executeStep())
-    return Removal::InUse;
-  SQLite::Statement q(conn, loaded ? sql::deleteLoaded : sql::delete_);
-  q.bind(1, code);
-  if (loaded)
-    bindLoaded(q, 2, *loaded);
-  if (q.exec() > 0) {
-    tx.commit();
-    return Removal::Removed;
-  }
-  return codeExists(conn, code) ? Removal::Changed : Removal::Gone;
-}
-
-// --- screen -------------------------------------------------------------------------------
 
 const QString kInvalidAcCode = QStringLiteral("Invalid A/c Code");
 
-Account typedAccount(const QLineEdit *code, const QLineEdit *name, const QComboBox *type,
-                     const QComboBox *statementType) {
-  return {db::utf8(code->text()), db::utf8(name->text()), db::utf8(type->currentText()),
-          db::utf8(statementType->currentText())};
+/// A drop-down's choices: "Select", then the books' own.
+QStringList choices(const std::vector<std::string> &books) {
+  QStringList out{form::kSelect};
+  for (const std::string &c : books)
+    out.append(db::fromUtf8(c));
+  return out;
+}
+
+accounts::Account typedAccount(const QLineEdit *code, const QLineEdit *name, const QComboBox *type,
+                               const QComboBox *statementType) {
+  return {.code = db::utf8(code->text()),
+          .name = db::utf8(name->text()),
+          .type = db::utf8(type->currentText()),
+          .statementType = db::utf8(statementType->currentText())};
 }
 
 } // namespace
@@ -218,10 +82,10 @@ QWidget *chartacClass::buildForm() {
   g->setVerticalSpacing(8);
   var_code = form::entry(QStringLiteral("var_code"), panel);
   var_acname = form::entry(QStringLiteral("var_acname"), panel);
-  var_actype = form::dropDown(QStringLiteral("var_actype"),
-                              QStringList{form::kSelect} + kAccountTypes, panel);
-  var_stmttype = form::dropDown(QStringLiteral("var_stmttype"),
-                                QStringList{form::kSelect} + kStatementTypes, panel);
+  var_actype =
+      form::dropDown(QStringLiteral("var_actype"), choices(accounts::accountTypes()), panel);
+  var_stmttype =
+      form::dropDown(QStringLiteral("var_stmttype"), choices(accounts::statementTypes()), panel);
   g->addWidget(form::caption(QStringLiteral("A/c Code"), var_code, panel), 0, 0);
   g->addWidget(var_code, 0, 1);
   g->addWidget(form::caption(QStringLiteral("Name"), var_acname, panel), 0, 2);
@@ -237,13 +101,7 @@ QWidget *chartacClass::buildForm() {
 
 QWidget *chartacClass::buildGrid() {
   ChartacTable =
-      new RecordGrid(QStringLiteral("ChartacTable"),
-                     {{QStringLiteral("id"), QStringLiteral("ID"), 50},
-                      {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 100},
-                      {QStringLiteral("ac_name"), QStringLiteral("Name"), 330},
-                      {QStringLiteral("ac_type"), QStringLiteral("A/c Type"), 260},
-                      {QStringLiteral("statement_type"), QStringLiteral("Statement Type"), 260}},
-                     window_);
+      new RecordGrid(QStringLiteral("ChartacTable"), gridColumns(accounts::kList), window_);
   ChartacTable->setAccessibleName(QStringLiteral("Chart of Account"));
   return ChartacTable;
 }
@@ -260,7 +118,7 @@ bool chartacClass::formComplete() const {
 }
 
 bool chartacClass::loadAll(RecordTable &rows) {
-  return op::run(window_, [&] { readAccounts(rows); });
+  return op::read(window_, [&](SQLite::Database &conn) { accounts::list(conn, rows); });
 }
 
 void chartacClass::show() {
@@ -274,9 +132,9 @@ void chartacClass::add() {
     dialogs::error(window_, dialogs::kAllFieldsRequired);
     return;
   }
-  const Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
+  const accounts::Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
   bool added = false;
-  if (!op::run(window_, [&] { added = insertAccount(a); }))
+  if (!op::write(window_, [&](SQLite::Database &conn) { added = accounts::add(conn, a); }))
     return;
   if (!added) {
     dialogs::error(window_, QStringLiteral("This A/c Code already assigned, try different code"));
@@ -292,26 +150,24 @@ void chartacClass::update() {
     return;
   }
   // The account addressed is the code in the field now, whichever row was clicked.
-  const Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
+  const accounts::Account a = typedAccount(var_code, var_acname, var_actype, var_stmttype);
   // The account the form loaded is written only if nobody changed it meanwhile. A code typed
   // over the loaded one addresses an account the form never showed, and is written as it is.
-  std::optional<LoadedAccount> loaded;
+  std::optional<accounts::Loaded> loaded;
   if (loaded_ && loaded_->code == a.code)
     loaded = loaded_;
-  Outcome outcome = Outcome::Updated;
-  if (!op::run(window_, [&] { outcome = updateAccount(a, loaded); }))
+  Guarded outcome = Guarded::Done;
+  if (!op::write(window_,
+                 [&](SQLite::Database &conn) { outcome = accounts::update(conn, a, loaded); }))
     return;
-  if (outcome == Outcome::NoSuchCode) {
-    dialogs::error(window_, QStringLiteral("Invalid Account Code"));
+  // Refused, the form keeps what was typed.
+  if (!op::told(window_, outcome,
+                {.done = QStringLiteral("Account Updated Successfully"),
+                 .missing = QStringLiteral("Invalid Account Code"),
+                 .changed = dialogs::changedElsewhere(dialogs::Refused::Update,
+                                                      dialogs::PickAgain::BySearch)}))
     return;
-  }
-  if (outcome == Outcome::Changed) { // the form keeps what was typed
-    dialogs::error(
-        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
-    return;
-  }
   loaded_.reset();
-  dialogs::success(window_, QStringLiteral("Account Updated Successfully"));
   show();
   buttons.setMode(Mode::Adding);
 }
@@ -323,7 +179,7 @@ void chartacClass::delete_() {
     return;
   }
   bool exists = false;
-  if (!op::run(window_, [&] { exists = accountExists(code); }))
+  if (!op::read(window_, [&](SQLite::Database &conn) { exists = accounts::exists(conn, code); }))
     return;
   if (!exists) {
     dialogs::error(window_, kInvalidAcCode);
@@ -332,24 +188,29 @@ void chartacClass::delete_() {
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
   // As Update: the account the form loaded goes only if nobody changed it meanwhile.
-  std::optional<LoadedAccount> loaded;
+  std::optional<accounts::Loaded> loaded;
   if (loaded_ && loaded_->code == code)
     loaded = loaded_;
-  Removal result = Removal::Gone;
-  if (!op::run(window_, [&] { result = removeAccount(code, loaded); }))
+  // The ledger is read in the write transaction of the delete, so no line can be posted between.
+  bool inUse = false;
+  Guarded outcome = Guarded::Done;
+  if (!op::write(window_, [&](SQLite::Database &conn) {
+        inUse = accounts::inUse(conn, code);
+        if (!inUse)
+          outcome = accounts::remove(conn, code, loaded);
+      }))
     return;
-  switch (result) {
-  case Removal::InUse:
+  if (inUse) {
     dialogs::error(window_, QStringLiteral("Gl transactions exited, can not delete"));
     return;
-  case Removal::Gone: // deleted from another window while the question was open
-    dialogs::error(window_, kInvalidAcCode);
+  }
+  if (outcome != Guarded::Done) { // Missing: deleted from another window meanwhile
+    op::told(window_, outcome,
+             {.done = {},
+              .missing = kInvalidAcCode,
+              .changed = dialogs::changedElsewhere(dialogs::Refused::Delete,
+                                                   dialogs::PickAgain::BySearch)});
     return;
-  case Removal::Changed:
-    dialogs::error(
-        window_, dialogs::changedElsewhere(dialogs::Refused::Delete, dialogs::PickAgain::BySearch));
-    return;
-  case Removal::Removed: break;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("Account Deleted Successfully"));
   clear();
@@ -373,21 +234,28 @@ void chartacClass::search() {
   const SearchBy *by = searchBar.validated(window_);
   if (!by)
     return;
-  const QString text = searchBar.var_searchtxt->text();
-  op::fillOrNone(window_, ChartacTable, [&](RowSink &rows) { findAccounts(*by, text, rows); });
+  const std::string text = db::utf8(searchBar.var_searchtxt->text());
+  op::fillOrNone(window_, ChartacTable, [&](SQLite::Database &conn, RowSink &rows) {
+    accounts::search(conn, by->column, text, rows);
+  });
 }
 
 void chartacClass::get_data(int row, const QStringList &texts) {
-  if (texts.size() < 5)
+  using Col = accounts::Col;
+  if (texts.size() < static_cast<qsizetype>(accounts::kList.size()))
     return;
   const RecordTable &table = ChartacTable->records()->table();
-  const auto stored = [&](std::size_t col) {
-    return table.value(static_cast<std::size_t>(row), col);
+  const auto stored = [&](Col col) {
+    return table.value(static_cast<std::size_t>(row), static_cast<std::size_t>(col));
   };
-  loaded_ = LoadedAccount{stored(0), stored(1), stored(2), stored(3), stored(4)};
-  var_code->setText(texts[1]);
-  var_acname->setText(texts[2]);
-  form::choose(var_actype, texts[3]);
-  form::choose(var_stmttype, texts[4]);
+  loaded_ = accounts::Loaded{.id = stored(Col::Id),
+                             .code = stored(Col::Code),
+                             .name = stored(Col::Name),
+                             .type = stored(Col::Type),
+                             .statementType = stored(Col::StatementType)};
+  var_code->setText(texts[Col::Code]);
+  var_acname->setText(texts[Col::Name]);
+  form::choose(var_actype, texts[Col::Type]);
+  form::choose(var_stmttype, texts[Col::StatementType]);
   buttons.setMode(Mode::Editing);
 }

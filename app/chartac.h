@@ -1,12 +1,12 @@
 #pragma once
 
+#include "accounts.h"
 #include "form.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <optional>
-#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -14,12 +14,6 @@ class QPushButton;
 class QWidget;
 class RecordGrid;
 class RecordTable;
-
-/// An account row as the grid showed it (nullopt for NULL): what an Update of that account
-/// requires to be still stored.
-struct LoadedAccount {
-  std::optional<std::string> id, code, name, type, statementType;
-};
 
 /// The chart of accounts: lists, adds, changes, deletes and searches the rows of chartac. An
 /// account code is stored exactly as typed and compared as exact, case-sensitive text.
@@ -51,7 +45,7 @@ private:
 
   QWidget *window_;
   /// The row the last row click loaded into the form, as the grid showed it.
-  std::optional<LoadedAccount> loaded_;
+  std::optional<accounts::Loaded> loaded_;
   form::SearchBar searchBar;
   QLineEdit *var_code = nullptr;
   QLineEdit *var_acname = nullptr;

@@ -7,12 +7,13 @@
 #include "dialogs.h"
 #include "form.h"
 #include "frame.h"
+#include "login.h"
 #include "op.h"
 #include "password.h"
 #include "pictures.h"
 #include "style.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Database.h>
 
 #include <QApplication>
 #include <QFrame>
@@ -25,36 +26,20 @@
 #include <QVBoxLayout>
 
 #include <optional>
-
-namespace sql {
-constexpr const char *findUser = "SELECT uid, pass, utype, status FROM user WHERE uid = ?";
-constexpr const char *upgradePassword = "UPDATE user SET pass = ? WHERE uid = ? AND pass = ?";
-} // namespace sql
+#include <string>
 
 namespace {
 
-struct UserRow {
-  long long uid;
-  std::optional<std::string> pass;
-  std::string utype;
-  std::string status;
-};
-
-/// The user whose uid equals the typed text compared as a number (SQLite applies the key's
-/// integer affinity to the bound text), or nothing.
-std::optional<UserRow> findUser(const QString &employeeId) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::findUser);
-  q.bind(1, db::utf8(employeeId));
-  if (!q.executeStep())
-    return std::nullopt;
-  UserRow row;
-  row.uid = q.getColumn(0).getInt64();
-  if (!q.getColumn(1).isNull())
-    row.pass = q.getColumn(1).getString();
-  row.utype = q.getColumn(2).getString();
-  row.status = q.getColumn(3).getString();
-  return row;
+/// Stores hash(typed) in place of the form `user` holds, which the login verified. A ledger that
+/// cannot be written (read-only, locked) still lets the user in; the next login tries again.
+void upgradeStoredForm(const login::User &user, const std::string &typed) {
+  try {
+    const std::string stored = password::hash(typed);
+    db::write([&](SQLite::Database &conn) {
+      login::upgradeStoredForm(conn, user.uid, *user.pass, stored);
+    });
+  } catch (const std::exception &) {
+  }
 }
 
 QFrame *whitePanel(QWidget *parent) {
@@ -66,26 +51,6 @@ QFrame *whitePanel(QWidget *parent) {
 }
 
 } // namespace
-
-namespace login {
-
-void upgradeStoredForm(long long uid, const std::string &was, const QString &typed) {
-  // Only while the row still holds what the login read: an administrator may have set a new
-  // password during the hashing, and that one stays. A ledger that cannot be written (read-only,
-  // locked) still lets the user in; the next login tries again.
-  try {
-    const std::string stored = password::hash(db::utf8(typed));
-    SQLite::Database conn = db::open();
-    SQLite::Statement q(conn, sql::upgradePassword);
-    q.bind(1, stored);
-    q.bind(2, static_cast<int64_t>(uid));
-    q.bind(3, was);
-    q.exec();
-  } catch (const std::exception &) {
-  }
-}
-
-} // namespace login
 
 Login_System::Login_System(QWidget *root) : QObject(root), root_(root) {
   root->setWindowTitle(QStringLiteral("Login System"));
@@ -216,20 +181,18 @@ Login_System::Verdict Login_System::check() {
   bool refused = false;
   // Hashing takes a noticeable moment, so it runs under the busy cursor too.
   if (!op::run(root_, [&] {
-        const std::optional<UserRow> user = findUser(id);
-        // An unknown or inactive ID costs a verification too, so that how long the refusal
-        // takes does not tell which IDs exist.
-        const password::Match match = user && user->status == "Active" && user->pass
-                                          ? password::check(db::utf8(typed), *user->pass)
-                                          : password::refuse(db::utf8(typed));
+        const std::optional<login::User> user =
+            db::read([&](SQLite::Database &conn) { return login::findUser(conn, db::utf8(id)); });
+        // The verification runs after the read, outside its transaction.
+        const password::Match match = login::verify(user, db::utf8(typed));
         if (match == password::Match::No) {
           refused = true;
           return;
         }
         // A plain password left by an earlier version, or an older hash, is replaced at once.
         if (match == password::Match::YesRehash)
-          login::upgradeStoredForm(user->uid, *user->pass, typed);
-        verdict = user->utype == "Admin" ? Verdict::Admin : Verdict::Other;
+          upgradeStoredForm(*user, db::utf8(typed));
+        verdict = login::isAdmin(*user) ? Verdict::Admin : Verdict::Other;
       }))
     return Verdict::Refused;
   if (refused)

@@ -1,20 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
-#include <string>
 #include <thread>
 
 class QLineEdit;
 class QPushButton;
 class QWidget;
-
-namespace login {
-/// Replaces user `uid`'s stored password by hash(typed), but only while it still holds `was`,
-/// the value the login verified. Never throws: a failure leaves `was` in place.
-void upgradeStoredForm(long long uid, const std::string &was, const QString &typed);
-} // namespace login
 
 /// The login window: the root window of the program, open for the whole run.
 class Login_System : public QObject {

@@ -6,8 +6,9 @@
 #include "frame.h"
 #include "grid.h"
 #include "op.h"
+#include "storedetails.h"
 
-#include <SQLiteCpp/Transaction.h>
+#include <SQLiteCpp/Database.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,73 +19,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace sql {
-constexpr const char *show =
-    "SELECT sid, store_name, license, no_majikan_e, address FROM storeinfo ORDER BY sid";
-// The key's integer affinity makes the bound text compare as a number: "100" finds store 100,
-// "10" and letters find nothing.
-constexpr const char *search =
-    "SELECT sid, store_name, license, no_majikan_e, address FROM storeinfo WHERE sid = ?";
-// Only while the store holds what the row click loaded (IS: NULL matches NULL).
-constexpr const char *update = "UPDATE storeinfo SET store_name = ?, license = ?, address = ?,"
-                               " no_majikan_e = ? WHERE sid = ? AND store_name IS ?"
-                               " AND license IS ? AND address IS ? AND no_majikan_e IS ?";
-constexpr const char *storeExists = "SELECT EXISTS (SELECT 1 FROM storeinfo WHERE sid = ?)";
-} // namespace sql
-
 namespace {
-
-using Value = std::optional<std::string>;
-
-struct StoreDetails {
-  Value name;
-  Value license;
-  Value majikanE;
-  Value address;
-};
-
-// --- data ---------------------------------------------------------------------------------
-
-void readStores(RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::show);
-  db::copyRows(q, sink);
-}
-
-void findStore(const QString &storeId, RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::search);
-  q.bind(1, db::utf8(storeId));
-  db::copyRows(q, sink);
-}
-
-enum class Outcome { Updated, NoSuchStore, Changed };
-
-/// Writes `d` to the store, but only while it still holds `loaded`.
-Outcome updateStore(const QString &storeId, const StoreDetails &d, const StoreDetails &loaded) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, sql::update);
-  int i = 1;
-  for (const Value *v : {&d.name, &d.license, &d.address, &d.majikanE})
-    db::bindValue(q, i++, *v);
-  q.bind(i++, db::utf8(storeId));
-  for (const Value *v : {&loaded.name, &loaded.license, &loaded.address, &loaded.majikanE})
-    db::bindValue(q, i++, *v);
-  if (q.exec() > 0) {
-    tx.commit();
-    return Outcome::Updated;
-  }
-  SQLite::Statement exists(conn, sql::storeExists);
-  exists.bind(1, db::utf8(storeId));
-  exists.executeStep();
-  return exists.getColumn(0).getInt() ? Outcome::Changed : Outcome::NoSuchStore;
-}
-
-// --- screen -------------------------------------------------------------------------------
-
-// Grid columns, in the order of the statements above.
-enum Column { ColStoreId, ColName, ColLicense, ColMajikanE, ColAddress };
 
 /// The Address box's text with its line breaks as "\n" and every other character as typed
 /// (toPlainText() would turn a non-breaking space into a plain one).
@@ -177,13 +112,7 @@ QWidget *storeClass::buildSearch() {
   v->addLayout(row);
 
   StoreTable =
-      new RecordGrid(QStringLiteral("StoreTable"),
-                     {{QStringLiteral("sid"), QStringLiteral("Store ID."), 70},
-                      {QStringLiteral("store_name"), QStringLiteral("Store Name"), 150},
-                      {QStringLiteral("license"), QStringLiteral("Store License"), 105},
-                      {QStringLiteral("no_majikan_e"), QStringLiteral("Majikan E No"), 105},
-                      {QStringLiteral("address"), QStringLiteral("Address"), 125}},
-                     right);
+      new RecordGrid(QStringLiteral("StoreTable"), gridColumns(storedetails::kList), right);
   StoreTable->setAccessibleName(QStringLiteral("Store Details"));
   v->addWidget(StoreTable, 1);
   return right;
@@ -195,7 +124,7 @@ void storeClass::setTabOrder() {
 }
 
 bool storeClass::loadAll(RecordTable &rows) {
-  return op::run(window_, [&] { readStores(rows); });
+  return op::read(window_, [&](SQLite::Database &conn) { storedetails::list(conn, rows); });
 }
 
 QString storeClass::fieldText(Field f) const {
@@ -216,8 +145,8 @@ void storeClass::show() {
 }
 
 void storeClass::update() {
-  const QString storeId = var_store_id->text();
-  if (storeId.isEmpty()) {
+  const std::string storeId = db::utf8(var_store_id->text());
+  if (storeId.empty()) {
     dialogs::error(window_, QStringLiteral("Store ID. must be required"));
     return;
   }
@@ -230,24 +159,27 @@ void storeClass::update() {
     written[static_cast<std::size_t>(f)] = {now == before.shown ? before.stored : db::utf8(now),
                                             now};
   }
-  const StoreDetails details{written[Name].stored, written[License].stored,
-                             written[MajikanE].stored, written[Address].stored};
-  const StoreDetails loaded{loaded_[Name].stored, loaded_[License].stored, loaded_[MajikanE].stored,
-                            loaded_[Address].stored};
-  Outcome outcome = Outcome::Updated;
-  if (!op::run(window_, [&] { outcome = updateStore(storeId, details, loaded); }))
+  const storedetails::Details details{.name = written[Name].stored,
+                                      .license = written[License].stored,
+                                      .majikanE = written[MajikanE].stored,
+                                      .address = written[Address].stored};
+  const storedetails::Details loaded{.name = loaded_[Name].stored,
+                                     .license = loaded_[License].stored,
+                                     .majikanE = loaded_[MajikanE].stored,
+                                     .address = loaded_[Address].stored};
+  Guarded outcome = Guarded::Done;
+  if (!op::write(window_, [&](SQLite::Database &conn) {
+        outcome = storedetails::update(conn, storeId, details, loaded);
+      }))
     return;
-  if (outcome == Outcome::NoSuchStore) {
-    dialogs::error(window_, QStringLiteral("Invalid Store ID."));
+  // Refused, the form keeps what was typed.
+  if (!op::told(window_, outcome,
+                {.done = QStringLiteral("Store Info Updated Successfully"),
+                 .missing = QStringLiteral("Invalid Store ID."),
+                 .changed = dialogs::changedElsewhere(dialogs::Refused::Update,
+                                                      dialogs::PickAgain::BySearch)}))
     return;
-  }
-  if (outcome == Outcome::Changed) { // the form keeps what was typed
-    dialogs::error(
-        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
-    return;
-  }
   loaded_ = written;
-  dialogs::success(window_, QStringLiteral("Store Info Updated Successfully"));
   show();
 }
 
@@ -263,28 +195,31 @@ void storeClass::clear() {
 }
 
 void storeClass::search() {
-  const QString storeId = var_searchtxt->text();
-  if (storeId.isEmpty()) {
+  const std::string storeId = db::utf8(var_searchtxt->text());
+  if (storeId.empty()) {
     dialogs::error(window_, QStringLiteral("Store ID. should be required"));
     return;
   }
-  op::fillOrNone(window_, StoreTable, [&](RowSink &rows) { findStore(storeId, rows); });
+  op::fillOrNone(window_, StoreTable, [&](SQLite::Database &conn, RowSink &rows) {
+    storedetails::find(conn, storeId, rows);
+  });
 }
 
 void storeClass::get_data(int row, const QStringList &texts) {
-  if (texts.size() <= ColAddress)
+  using Col = storedetails::Col;
+  if (texts.size() <= Col::Address)
     return;
   const RecordTable &table = StoreTable->records()->table();
-  const auto stored = [&](Column c) {
+  const auto stored = [&](Col c) {
     return table.value(static_cast<std::size_t>(row), static_cast<std::size_t>(c));
   };
-  var_store_id->setText(texts[ColStoreId]);
-  var_name->setText(texts[ColName]);
-  var_license->setText(texts[ColLicense]);
-  var_majikan_e_no->setText(texts[ColMajikanE]);
-  txt_store_address->setPlainText(texts[ColAddress]);
-  loaded_[Name] = {stored(ColName), var_name->text()};
-  loaded_[License] = {stored(ColLicense), var_license->text()};
-  loaded_[MajikanE] = {stored(ColMajikanE), var_majikan_e_no->text()};
-  loaded_[Address] = {stored(ColAddress), addressText(txt_store_address)};
+  var_store_id->setText(texts[Col::StoreId]);
+  var_name->setText(texts[Col::Name]);
+  var_license->setText(texts[Col::License]);
+  var_majikan_e_no->setText(texts[Col::MajikanE]);
+  txt_store_address->setPlainText(texts[Col::Address]);
+  loaded_[Name] = {.stored = stored(Col::Name), .shown = var_name->text()};
+  loaded_[License] = {.stored = stored(Col::License), .shown = var_license->text()};
+  loaded_[MajikanE] = {.stored = stored(Col::MajikanE), .shown = var_majikan_e_no->text()};
+  loaded_[Address] = {.stored = stored(Col::Address), .shown = addressText(txt_store_address)};
 }

@@ -8,8 +8,7 @@
 #include "op.h"
 #include "password.h"
 
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include <SQLiteCpp/Database.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,152 +22,24 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <string_view>
-
-namespace sql {
-// The password column is never read back by this screen.
-constexpr const char *show = "SELECT uid, name, utype, status, email, contact FROM user"
-                             " ORDER BY uid";
-constexpr const char *userExists = "SELECT 1 FROM user WHERE uid = ?";
-constexpr const char *add = "INSERT INTO user (uid, name, pass, utype, status, email, contact)"
-                            " VALUES (?, ?, ?, ?, ?, ?, ?)";
-constexpr const char *update = "UPDATE user SET name = ?, utype = ?, status = ?, email = ?,"
-                               " contact = ? WHERE uid = ?";
-constexpr const char *updateWithPassword = "UPDATE user SET name = ?, utype = ?, status = ?,"
-                                           " email = ?, contact = ?, pass = ? WHERE uid = ?";
-// Appended to either update for the user that the form loaded: only while the row still holds
-// what the grid showed (IS matches NULL with NULL and texts byte for byte). The password is
-// never shown, so it is not compared.
-constexpr const char *asLoaded = " AND name IS ? AND utype IS ? AND status IS ? AND email IS ?"
-                                 " AND contact IS ?";
-constexpr const char *delete_ = "DELETE FROM user WHERE uid = ?";
-constexpr const char *deleteLoaded = "DELETE FROM user WHERE uid = ? AND name IS ? AND utype IS ?"
-                                     " AND status IS ? AND email IS ? AND contact IS ?";
-// search = searchHead + a column of kSearchBy + searchTail
-constexpr const char *searchHead = "SELECT uid, name, utype, status, email, contact FROM user"
-                                   " WHERE ";
-constexpr const char *searchTail = " LIKE ? ORDER BY uid";
-} // namespace sql
-
-/// The form's values as bound to the database.
-struct UserFields {
-  std::string uid; // as typed: the key's integer affinity makes "0100" the user 100
-  std::string name, utype, status, email, contact;
-};
+#include <vector>
 
 namespace {
 
 using form::SearchBy;
-/// The search-by list; the only place where a column name meets the search statement.
+/// The search-by list: each entry names one of the list's searchable columns.
 constexpr std::array<SearchBy, 3> kSearchBy{{
-    {"Email", "email"},
-    {"Name", "name"},
-    {"Contact", "contact"},
+    {"Email", users::kSearchable[0]},
+    {"Name", users::kSearchable[1]},
+    {"Contact", users::kSearchable[2]},
 }};
 
-const QStringList kUserTypes{QStringLiteral("Employee"), QStringLiteral("Admin")};
-const QStringList kStatuses{QStringLiteral("Active"), QStringLiteral("Inactive")};
-
-// The data functions: no widgets, one connection each, bound values only.
-
-void allUsers(RowSink &sink) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::show);
-  db::copyRows(q, sink);
-}
-
-bool exists(SQLite::Database &conn, const std::string &uid) {
-  SQLite::Statement q(conn, sql::userExists);
-  q.bind(1, uid);
-  return q.executeStep();
-}
-
-bool userExists(const std::string &uid) {
-  SQLite::Database conn = db::open();
-  return exists(conn, uid);
-}
-
-/// False when the ID is taken. A text that is not a whole number makes the insert throw.
-bool addUser(const UserFields &u, const std::string &storedPassword) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  if (exists(conn, u.uid))
-    return false;
-  SQLite::Statement q(conn, sql::add);
-  q.bind(1, u.uid);
-  q.bind(2, u.name);
-  q.bind(3, storedPassword);
-  q.bind(4, u.utype);
-  q.bind(5, u.status);
-  q.bind(6, u.email);
-  q.bind(7, u.contact);
-  q.exec();
-  tx.commit();
-  return true;
-}
-
-enum class Outcome { Updated, NoSuchUser, Changed };
-
-/// The shown columns of the user the form loaded, from parameter `first` on.
-void bindLoaded(SQLite::Statement &q, int first, const LoadedUser &loaded) {
-  int i = first;
-  for (const std::optional<std::string> *v :
-       {&loaded.name, &loaded.utype, &loaded.status, &loaded.email, &loaded.contact})
-    db::bindValue(q, i++, *v);
-}
-
-/// Without a stored password the credential stays as it is. When `loaded` is given (the form
-/// holds the user it loaded), nothing is written unless the row is still as loaded.
-Outcome updateUser(const UserFields &u, const std::optional<std::string> &storedPassword,
-                   const std::optional<LoadedUser> &loaded) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  if (!exists(conn, u.uid))
-    return Outcome::NoSuchUser;
-  std::string statement = storedPassword ? sql::updateWithPassword : sql::update;
-  if (loaded)
-    statement += sql::asLoaded;
-  SQLite::Statement q(conn, statement);
-  q.bind(1, u.name);
-  q.bind(2, u.utype);
-  q.bind(3, u.status);
-  q.bind(4, u.email);
-  q.bind(5, u.contact);
-  int next = 6;
-  if (storedPassword)
-    q.bind(next++, *storedPassword);
-  q.bind(next++, u.uid);
-  if (loaded)
-    bindLoaded(q, next, *loaded);
-  if (q.exec() == 0)
-    return Outcome::Changed;
-  tx.commit();
-  return Outcome::Updated;
-}
-
-enum class Removal { Removed, Gone, Changed };
-
-/// When `loaded` is given, only while the row is still as loaded, as for an update.
-Removal deleteUser(const std::string &uid, const std::optional<LoadedUser> &loaded) {
-  SQLite::Database conn = db::open();
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement q(conn, loaded ? sql::deleteLoaded : sql::delete_);
-  q.bind(1, uid);
-  if (loaded)
-    bindLoaded(q, 2, *loaded);
-  if (q.exec() > 0) {
-    tx.commit();
-    return Removal::Removed;
-  }
-  return exists(conn, uid) ? Removal::Changed : Removal::Gone;
-}
-
-void searchUsers(std::string_view column, const QString &text, RowSink &sink) {
-  const std::string statement = std::string(sql::searchHead).append(column) + sql::searchTail;
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, statement);
-  q.bind(1, db::containsPattern(text));
-  db::copyRows(q, sink);
+/// A drop-down's choices, as the books give them.
+QStringList choices(const std::vector<std::string> &books) {
+  QStringList out;
+  for (const std::string &c : books)
+    out.append(db::fromUtf8(c));
+  return out;
 }
 
 const QString kUserIdRequired = QStringLiteral("User ID must be required");
@@ -214,8 +85,8 @@ QWidget *userClass::buildForm() {
   var_user_id = form::entry(QStringLiteral("var_user_id"), panel);
   var_name = form::entry(QStringLiteral("var_name"), panel);
   var_pass = form::passwordEntry(QStringLiteral("var_pass"), panel);
-  var_utype = form::dropDown(QStringLiteral("var_utype"), kUserTypes, panel);
-  var_status = form::dropDown(QStringLiteral("var_status"), kStatuses, panel);
+  var_utype = form::dropDown(QStringLiteral("var_utype"), choices(users::userTypes()), panel);
+  var_status = form::dropDown(QStringLiteral("var_status"), choices(users::statuses()), panel);
   var_email = form::entry(QStringLiteral("var_email"), panel);
   var_contact = form::entry(QStringLiteral("var_contact"), panel);
 
@@ -236,14 +107,7 @@ QWidget *userClass::buildForm() {
 }
 
 QWidget *userClass::buildGrid() {
-  UserTable = new RecordGrid(QStringLiteral("UserTable"),
-                             {{QStringLiteral("uid"), QStringLiteral("User ID"), 90},
-                              {QStringLiteral("name"), QStringLiteral("Name"), 220},
-                              {QStringLiteral("utype"), QStringLiteral("User Type"), 120},
-                              {QStringLiteral("status"), QStringLiteral("Status"), 100},
-                              {QStringLiteral("email"), QStringLiteral("Email"), 260},
-                              {QStringLiteral("contact"), QStringLiteral("Contact"), 210}},
-                             window_);
+  UserTable = new RecordGrid(QStringLiteral("UserTable"), gridColumns(users::kList), window_);
   return UserTable;
 }
 
@@ -255,7 +119,7 @@ void userClass::setTabOrder() {
 }
 
 bool userClass::loadAll(RecordTable &rows) {
-  return op::run(window_, [&] { allUsers(rows); });
+  return op::read(window_, [&](SQLite::Database &conn) { users::list(conn, rows); });
 }
 
 void userClass::show() {
@@ -264,10 +128,13 @@ void userClass::show() {
     UserTable->records()->replace(std::move(rows));
 }
 
-UserFields userClass::fields() const {
-  return {db::utf8(var_user_id->text()),      db::utf8(var_name->text()),
-          db::utf8(var_utype->currentText()), db::utf8(var_status->currentText()),
-          db::utf8(var_email->text()),        db::utf8(var_contact->text())};
+users::Fields userClass::fields() const {
+  return {.uid = db::utf8(var_user_id->text()),
+          .name = db::utf8(var_name->text()),
+          .utype = db::utf8(var_utype->currentText()),
+          .status = db::utf8(var_status->currentText()),
+          .email = db::utf8(var_email->text()),
+          .contact = db::utf8(var_contact->text())};
 }
 
 void userClass::add() {
@@ -275,11 +142,15 @@ void userClass::add() {
     dialogs::error(window_, QStringLiteral("User ID, Password and Name must be required"));
     return;
   }
-  const UserFields u = fields();
+  const users::Fields u = fields();
   const std::string typed = db::utf8(var_pass->text());
   bool added = false;
-  // Hashing takes a noticeable moment, so it runs under the busy cursor too.
-  if (!op::run(window_, [&] { added = addUser(u, password::hash(typed)); }))
+  // Hashing takes a noticeable moment, so it runs under the busy cursor too, before the write
+  // lock is taken.
+  if (!op::run(window_, [&] {
+        const std::string stored = password::hash(typed);
+        db::write([&](SQLite::Database &conn) { added = users::add(conn, u, stored); });
+      }))
     return;
   if (!added) {
     dialogs::error(window_, QStringLiteral("This user ID already assigned, try different ID"));
@@ -294,34 +165,37 @@ void userClass::update() {
     dialogs::error(window_, kUserIdRequired);
     return;
   }
-  const UserFields u = fields();
+  const users::Fields u = fields();
   // The user the form loaded is written only if nobody changed it meanwhile; an ID typed over
   // the loaded one addresses a user the form never showed, and is written as it is.
-  std::optional<LoadedUser> loaded;
-  if (loaded_ && sameUser(loaded_->uid, var_user_id->text()))
+  std::optional<users::Loaded> loaded;
+  if (loaded_ && sameUser(db::fromUtf8(loaded_->uid), var_user_id->text()))
     loaded = loaded_;
   const std::string typed = db::utf8(var_pass->text());
-  Outcome outcome = Outcome::Updated;
+  Guarded outcome = Guarded::Done;
   if (!op::run(window_, [&] {
         std::optional<std::string> stored;
         if (!typed.empty())
           stored = password::hash(typed);
-        outcome = updateUser(u, stored, loaded);
+        db::write(
+            [&](SQLite::Database &conn) { outcome = users::update(conn, u, stored, loaded); });
       }))
     return;
-  if (outcome == Outcome::NoSuchUser) {
-    dialogs::error(window_, QStringLiteral("Invalid Employee ID"));
+  // Refused, the form keeps what was typed, the password too.
+  if (!op::told(window_, outcome,
+                {.done = QStringLiteral("User Updated Successfully"),
+                 .missing = QStringLiteral("Invalid Employee ID"),
+                 .changed = dialogs::changedElsewhere(dialogs::Refused::Update,
+                                                      dialogs::PickAgain::BySearch)}))
     return;
-  }
-  if (outcome == Outcome::Changed) { // the form keeps what was typed, the password too
-    dialogs::error(
-        window_, dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
-    return;
-  }
   // The form stays on this user, which now holds what it shows.
   if (loaded)
-    loaded_ = LoadedUser{loaded->uid, u.name, u.utype, u.status, u.email, u.contact};
-  dialogs::success(window_, QStringLiteral("User Updated Successfully"));
+    loaded_ = users::Loaded{.uid = loaded->uid,
+                            .name = u.name,
+                            .utype = u.utype,
+                            .status = u.status,
+                            .email = u.email,
+                            .contact = u.contact};
   show();
 }
 
@@ -332,7 +206,7 @@ void userClass::delete_() {
     return;
   }
   bool exists = false;
-  if (!op::run(window_, [&] { exists = userExists(uid); }))
+  if (!op::read(window_, [&](SQLite::Database &conn) { exists = users::exists(conn, uid); }))
     return;
   if (!exists) {
     dialogs::error(window_, kInvalidUserId);
@@ -341,19 +215,19 @@ void userClass::delete_() {
   if (!dialogs::confirm(window_, dialogs::kReallyDelete))
     return;
   // As Update: the user the form loaded goes only if nobody changed it meanwhile.
-  std::optional<LoadedUser> loaded;
-  if (loaded_ && sameUser(loaded_->uid, var_user_id->text()))
+  std::optional<users::Loaded> loaded;
+  if (loaded_ && sameUser(db::fromUtf8(loaded_->uid), var_user_id->text()))
     loaded = loaded_;
-  Removal result = Removal::Gone;
-  if (!op::run(window_, [&] { result = deleteUser(uid, loaded); }))
+  Guarded outcome = Guarded::Done;
+  if (!op::write(window_,
+                 [&](SQLite::Database &conn) { outcome = users::remove(conn, uid, loaded); }))
     return;
-  if (result == Removal::Gone) { // deleted from another window while the question was open
-    dialogs::error(window_, kInvalidUserId);
-    return;
-  }
-  if (result == Removal::Changed) {
-    dialogs::error(
-        window_, dialogs::changedElsewhere(dialogs::Refused::Delete, dialogs::PickAgain::BySearch));
+  if (outcome != Guarded::Done) { // Missing: deleted from another window meanwhile
+    op::told(window_, outcome,
+             {.done = {},
+              .missing = kInvalidUserId,
+              .changed = dialogs::changedElsewhere(dialogs::Refused::Delete,
+                                                   dialogs::PickAgain::BySearch)});
     return;
   }
   dialogs::info(window_, dialogs::kDeleteTitle, QStringLiteral("User Deleted Successfully"));
@@ -379,22 +253,30 @@ void userClass::search() {
   const SearchBy *by = searchBar.validated(window_);
   if (!by)
     return;
-  const QString text = searchBar.var_searchtxt->text();
-  op::fillOrNone(window_, UserTable, [&](RowSink &rows) { searchUsers(by->column, text, rows); });
+  const std::string text = db::utf8(searchBar.var_searchtxt->text());
+  op::fillOrNone(window_, UserTable, [&](SQLite::Database &conn, RowSink &rows) {
+    users::search(conn, by->column, text, rows);
+  });
 }
 
 void userClass::get_data(int row, const QStringList &texts) {
+  using Col = users::Col;
   const RecordTable &table = UserTable->records()->table();
-  const auto stored = [&](std::size_t col) {
-    return table.value(static_cast<std::size_t>(row), col);
+  const auto stored = [&](Col col) {
+    return table.value(static_cast<std::size_t>(row), static_cast<std::size_t>(col));
   };
-  loaded_ = LoadedUser{texts.value(0), stored(1), stored(2), stored(3), stored(4), stored(5)};
-  var_user_id->setText(texts.value(0));
-  var_name->setText(texts.value(1));
-  form::choose(var_utype, texts.value(2));
-  form::choose(var_status, texts.value(3));
-  var_email->setText(texts.value(4));
-  var_contact->setText(texts.value(5));
+  loaded_ = users::Loaded{.uid = db::utf8(texts.value(Col::Uid)),
+                          .name = stored(Col::Name),
+                          .utype = stored(Col::Type),
+                          .status = stored(Col::Status),
+                          .email = stored(Col::Email),
+                          .contact = stored(Col::Contact)};
+  var_user_id->setText(texts.value(Col::Uid));
+  var_name->setText(texts.value(Col::Name));
+  form::choose(var_utype, texts.value(Col::Type));
+  form::choose(var_status, texts.value(Col::Status));
+  var_email->setText(texts.value(Col::Email));
+  var_contact->setText(texts.value(Col::Contact));
   var_pass->clear();
   buttons.setMode(Mode::Editing);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "form.h"
+#include "users.h"
 
 #include <QObject>
-#include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <string>
 
 class QComboBox;
 class QLineEdit;
@@ -15,14 +14,6 @@ class QPushButton;
 class QWidget;
 class RecordGrid;
 class RecordTable;
-struct UserFields;
-
-/// A user row as the grid showed it (nullopt for NULL): what an Update of that user requires
-/// to be still stored. The ID is the text the grid showed.
-struct LoadedUser {
-  QString uid;
-  std::optional<std::string> name, utype, status, email, contact;
-};
 
 /// The user maintenance screen: the people who may log in, with their type, status and
 /// password. It never shows or copies a stored password.
@@ -56,11 +47,11 @@ private:
 
   /// Every user; false after the failure has been reported.
   bool loadAll(RecordTable &rows);
-  UserFields fields() const;
+  users::Fields fields() const;
 
   QWidget *window_;
   /// The user the last row click loaded into the form.
-  std::optional<LoadedUser> loaded_;
+  std::optional<users::Loaded> loaded_;
   form::SearchBar searchBar;
   QLineEdit *var_user_id = nullptr;
   QLineEdit *var_name = nullptr;

@@ -2,6 +2,7 @@
 // and the unbalanced-date check.
 
 #include "account.h"
+#include "accounts.h"
 #include "db.h"
 #include "literal.h"
 #include "screen_helpers.h"
@@ -44,7 +45,7 @@ const bool registered = [] {
   registerApp("journal_open", [](benchmark::State &state, auto) {
     for (auto _ : state) {
       RecordTable picker, list;
-      db::allAccounts(picker);
+      db::read([&](SQLite::Database &conn) { accounts::picker::all(conn, picker); });
       journal::latestLines(list);
       const QString caption = journal::balanceCaption(journal::balance());
       benchmark::DoNotOptimize(caption.size());

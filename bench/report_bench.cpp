@@ -1,6 +1,7 @@
 // Printed reports to PDF: a ledger of 100,000 lines, and the three statements of each generated
 // ledger, each written through the same safe write as the PDF button.
 
+#include "db.h"
 #include "report.h"
 #include "screen_helpers.h"
 #include "statements.h"
@@ -93,7 +94,9 @@ const bool registered = [] {
                                              {"", 108, Align::Figures},
                                              {"", 108, Align::Figures},
                                              {"", 108, Align::Figures}};
-      report::writePdf(path, report::pageLayout(QLocale::c()), report::business(),
+      const report::Business business =
+          db::read([](SQLite::Database &conn) { return report::business(conn); });
+      report::writePdf(path, report::pageLayout(QLocale::c()), business,
                        {{"Trial Balance", report::periodText(p.from, p.to), three, &tb},
                         {"Income Statement", report::periodText(p.from, p.to), four, &is},
                         {"Balance Sheet", report::asAtText(p.to), four, &bs}},

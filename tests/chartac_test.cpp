@@ -1,6 +1,8 @@
 // The chart of accounts screen: list, add, update, delete, clear, search and row click.
 #include "chartac.h"
 
+#include "accounts.h"
+#include "db.h"
 #include "grid.h"
 #include "recorder.h"
 #include "ui.h"
@@ -538,6 +540,22 @@ TEST_F(Chartac, TextsAreStoredAndSearchedAsData) {
       EXPECT_EQ(codes(), s.codes);
     }
   }
+}
+
+// The search column becomes part of the statement: only the chart's own searchable names reach
+// it, whatever a caller passes.
+TEST_F(Chartac, ASearchColumnNotOfTheChartIsRefusedBeforeItReachesTheStatement) {
+  for (const char *column : {"ac_name LIKE '%' OR 1 = 1 OR ac_name", "id", "AC_NAME", ""}) {
+    SCOPED_TRACE(column);
+    RecordTable rows;
+    EXPECT_THROW(
+        db::read([&](SQLite::Database &conn) { accounts::search(conn, column, "Cash", rows); }),
+        std::invalid_argument);
+    EXPECT_EQ(rows.rowCount(), 0u);
+  }
+  RecordTable rows;
+  db::read([&](SQLite::Database &conn) { accounts::search(conn, "ac_name", "Cash", rows); });
+  EXPECT_GT(rows.rowCount(), 0u);
 }
 
 class ChartacFailure : public Chartac {};

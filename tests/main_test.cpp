@@ -3,6 +3,8 @@
 
 #include "backup.h"
 #include "clock.h"
+#include "db.h"
+#include "login.h"
 #include "password.h"
 #include "recorder.h"
 #include "ui.h"
@@ -235,7 +237,9 @@ TEST_F(Login, APasswordSetWhileTheLoginHashedIsKept) {
   sqlExec("UPDATE user SET pass = 'old pw' WHERE uid = 101");
   const std::string setMeanwhile = password::hash("n3w pw");
   sqlExec("UPDATE user SET pass = '" + setMeanwhile + "' WHERE uid = 101");
-  login::upgradeStoredForm(101, "old pw", QStringLiteral("old pw"));
+  db::write([](SQLite::Database &conn) {
+    login::upgradeStoredForm(conn, 101, "old pw", password::hash("old pw"));
+  });
   EXPECT_EQ(sqlValue("SELECT pass FROM user WHERE uid = 101"), setMeanwhile);
 }
 

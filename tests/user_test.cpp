@@ -1,8 +1,10 @@
 #include "user.h"
 
+#include "db.h"
 #include "password.h"
 #include "recorder.h"
 #include "ui.h"
+#include "users.h"
 #include "workdir.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +422,19 @@ TEST_F(UserScreen, DeleteOfAUserChangedInAnotherWindowIsRefused) {
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[1].text, QStringLiteral("User Deleted Successfully"));
   EXPECT_FALSE(stored(101));
+}
+
+// The search column becomes part of the statement: the password, or anything else that is not
+// one of the list's searchable columns, never reaches it.
+TEST_F(UserScreen, ASearchColumnNotOfTheListIsRefusedBeforeItReachesTheStatement) {
+  for (const char *column : {"pass", "name LIKE '%' OR 1 = 1 OR name", "uid", ""}) {
+    SCOPED_TRACE(column);
+    RecordTable rows;
+    EXPECT_THROW(
+        db::read([&](SQLite::Database &conn) { users::search(conn, column, "$argon2", rows); }),
+        std::invalid_argument);
+    EXPECT_EQ(rows.rowCount(), 0u);
+  }
 }
 
 TEST_F(UserScreen, ClearEmptiesTheFormAndListsEveryone) {

@@ -1,5 +1,6 @@
 #include "picker.h"
 
+#include "accounts.h"
 #include "db.h"
 #include "dialogs.h"
 #include "form.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <string>
+
 AccountPicker::AccountPicker(const QString &gridName, QWidget *window, QWidget *parent)
     : QObject(parent), title(frame::titleBar(QStringLiteral("All Accounts"), parent)),
       heading(frame::greenCaption(QStringLiteral("Search Account | By Name"), parent)),
@@ -19,11 +22,7 @@ AccountPicker::AccountPicker(const QString &gridName, QWidget *window, QWidget *
       caption(form::caption(QStringLiteral("Account Name"), var_search, parent)),
       btn_search(form::button(QStringLiteral("btn_search"), QStringLiteral("Search"), parent)),
       btn_show(form::button(QStringLiteral("btn_show"), QStringLiteral("Show All"), parent)),
-      grid(new RecordGrid(gridName,
-                          {{QStringLiteral("id"), QStringLiteral("ID"), 24},
-                           {QStringLiteral("ac_id"), QStringLiteral("A/c Code"), 68},
-                           {QStringLiteral("ac_name"), QStringLiteral("Name"), 150}},
-                          parent)),
+      grid(new RecordGrid(gridName, gridColumns(accounts::picker::kList), parent)),
       window_(window) {
   // The names take the rest of the panel, so no sideways scrollbar covers the last row.
   grid->horizontalHeader()->setStretchLastSection(true);
@@ -35,15 +34,17 @@ AccountPicker::AccountPicker(const QString &gridName, QWidget *window, QWidget *
 
 void AccountPicker::show() {
   RecordTable rows;
-  if (op::run(window_, [&] { db::allAccounts(rows); }))
+  if (op::read(window_, [&](SQLite::Database &conn) { accounts::picker::all(conn, rows); }))
     grid->records()->replace(std::move(rows));
 }
 
 void AccountPicker::search() {
-  const QString text = var_search->text();
-  if (text.isEmpty()) {
+  const std::string text = db::utf8(var_search->text());
+  if (text.empty()) {
     dialogs::error(window_, dialogs::kSearchRequired);
     return;
   }
-  op::fillOrNone(window_, grid, [&](RowSink &rows) { db::accountsByName(text, rows); });
+  op::fillOrNone(window_, grid, [&](SQLite::Database &conn, RowSink &rows) {
+    accounts::picker::byName(conn, text, rows);
+  });
 }

@@ -7,8 +7,9 @@
 #include "numbers.h"
 #include "op.h"
 #include "safefile.h"
+#include "storedetails.h"
 
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Database.h>
 
 #include <QFile>
 #include <QFont>
@@ -25,11 +26,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-namespace sql {
-constexpr const char *business =
-    "SELECT store_name, license, address FROM storeinfo ORDER BY sid LIMIT 1";
-} // namespace sql
 
 namespace report {
 
@@ -48,17 +44,11 @@ QPageLayout pageLayout(const QLocale &locale) {
                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
 }
 
-Business business() {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::business);
-  Business b;
-  if (q.executeStep()) {
-    const auto text = [&q](int i) { return QString::fromStdString(q.getColumn(i).getString()); };
-    b.name = text(0);
-    b.licence = text(1);
-    b.address = text(2);
-  }
-  return b;
+Business business(SQLite::Database &conn) {
+  const storedetails::Business b = storedetails::business(conn);
+  return {.name = db::fromUtf8(b.name),
+          .licence = db::fromUtf8(b.licence),
+          .address = db::fromUtf8(b.address)};
 }
 
 namespace {
@@ -468,7 +458,8 @@ void writePdf(const std::string &path, const QPageLayout &layout, const Business
 
 void print_reports(QWidget *window, const std::vector<report::Report> &reports) {
   report::Business business;
-  if (reports.empty() || !op::run(window, [&] { business = report::business(); }))
+  if (reports.empty() ||
+      !op::read(window, [&](SQLite::Database &conn) { business = report::business(conn); }))
     return;
   const QDateTime printed = clock_::now();
   std::optional<QString> failure;
@@ -499,7 +490,8 @@ void save_reports_pdf(QWidget *window, QLabel *status, const std::vector<report:
     return;
   bool cancelled = false;
   if (!op::run(window, [&] {
-        const report::Business business = report::business();
+        const report::Business business =
+            db::read([](SQLite::Database &conn) { return report::business(conn); });
         const std::unique_ptr<dialogs::Progress> progress = dialogs::progress(
             window, QStringLiteral("Writing ") + path, report::workSteps(reports));
         try {

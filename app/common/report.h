@@ -19,6 +19,10 @@ class QPagedPaintDevice;
 class QWidget;
 class RecordModel;
 
+namespace SQLite {
+class Database;
+}
+
 /// Paginated reports on paper and in PDF files: the statements, the ledger and the
 /// reconciliation statement, with the business's details at the head and the page number at the
 /// foot of every page.
@@ -59,9 +63,9 @@ QPageSize::PageSizeId pageSizeFor(const QLocale &locale);
 /// Portrait, the locale's page size and margins of 15 mm, which every printer can print.
 QPageLayout pageLayout(const QLocale &locale);
 
-/// The name, licence number and address of the first store of brenvik.db; empty texts when
-/// there is none. Throws SQLite::Exception.
-Business business();
+/// The name, licence number and address of the first store (storedetails::business); empty
+/// texts when there is none. Throws SQLite::Exception.
+Business business(SQLite::Database &conn);
 
 /// "Period: 2024/01 to 2024/12" from two ledger dates (year, two-digit month, two-digit day).
 QString periodText(std::string_view from, std::string_view to);

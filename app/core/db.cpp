@@ -11,9 +11,6 @@
 
 namespace db {
 namespace sql {
-constexpr const char *allAccounts = "SELECT id, ac_id, ac_name FROM chartac ORDER BY id";
-constexpr const char *accountsByName =
-    "SELECT id, ac_id, ac_name FROM chartac WHERE ac_name LIKE ? ORDER BY id";
 // A commit deletes the rollback journal; EXTRA also syncs the folder after that delete, so a
 // confirmed change survives a power cut. FULL leaves the journal's name on the disk until the
 // system writes the folder back, and after a power cut before that the next opening rolls
@@ -195,19 +192,6 @@ void copyRows(SQLite::Statement &stmt, RowSink &sink) {
       cells[static_cast<std::size_t>(i)] = column(stmt, i);
     sink.addRow(std::span<const Cell>(cells));
   }
-}
-
-void allAccounts(RowSink &sink) {
-  SQLite::Database conn = open();
-  SQLite::Statement q(conn, sql::allAccounts);
-  copyRows(q, sink);
-}
-
-void accountsByName(const QString &text, RowSink &sink) {
-  SQLite::Database conn = open();
-  SQLite::Statement q(conn, sql::accountsByName);
-  q.bind(1, containsPattern(text));
-  copyRows(q, sink);
 }
 
 } // namespace db

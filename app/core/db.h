@@ -100,9 +100,4 @@ void copyRows(SQLite::Statement &stmt, RowSink &sink);
 /// The text of column `i` of the current row, or nullopt for NULL.
 Cell column(SQLite::Statement &stmt, int i);
 
-// The account picker of the journal and ledger screens: id, ac_id, ac_name in id order.
-void allAccounts(RowSink &sink);
-/// The accounts whose ac_name contains `text` (LIKE rules), in id order.
-void accountsByName(const QString &text, RowSink &sink);
-
 } // namespace db
