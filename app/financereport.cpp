@@ -20,10 +20,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <memory>
 #include <tuple>
 #include <utility>
 
 namespace {
+
+const QString kReading = QStringLiteral("Reading the ledger");
 
 std::vector<GridColumn> trialBalanceColumns() {
   // The control accounts' rows hold their code and name in the first column.
@@ -253,35 +257,40 @@ statements::Period financereportClass::currentPeriod() const {
 void financereportClass::build(const statements::Period &period,
                                std::initializer_list<Statement> which) {
   std::optional<statements::Figures> figures;
-  const std::optional<QString> failure =
-      op::attempt([&] { figures = statements::gather(period); }).failure;
+  const op::Attempt read = op::attempt([&] {
+    const std::unique_ptr<dialogs::Progress> shown = dialogs::progress(window_, kReading, 0);
+    figures = db::read([&](SQLite::Database &conn) {
+      return statements::gather(conn, period,
+                                [&shown](std::int64_t done) { return shown->step(done); });
+    });
+  });
+  if (read.cancelled)
+    return;
   for (const Statement s : which) {
     // Each statement reports its own failure, and the grid keeps its previous statement when
     // the ledger could not be read.
-    if (failure) {
-      dialogs::error(window_, db::errorText(*failure));
+    if (read.failure) {
+      dialogs::error(window_, db::errorText(*read.failure));
       continue;
     }
-    op::run(window_, [&] {
-      shown_[static_cast<int>(s)] = period;
+    RecordGrid *grid = s == Statement::TrialBalance      ? trialbalanceTable
+                       : s == Statement::IncomeStatement ? incomestatementTable
+                                                         : balancesheetTable;
+    const bool built = op::fill(window_, grid, [&](RowSink &rows) {
       switch (s) {
       case Statement::TrialBalance:
-        trialbalanceTable->records()->fill([&](RowSink &rows) {
-          statements::writeTrialBalance(period, figures->trialBalance, rows);
-        });
+        statements::writeTrialBalance(period, figures->trialBalance, rows);
         break;
       case Statement::IncomeStatement:
-        incomestatementTable->records()->fill([&](RowSink &rows) {
-          statements::writeIncomeStatement(period, figures->incomeStatement, rows);
-        });
+        statements::writeIncomeStatement(period, figures->incomeStatement, rows);
         break;
       case Statement::BalanceSheet:
-        balancesheetTable->records()->fill([&](RowSink &rows) {
-          statements::writeBalanceSheet(period, figures->balanceSheet, rows);
-        });
+        statements::writeBalanceSheet(period, figures->balanceSheet, rows);
         break;
       }
     });
+    if (built)
+      shown_[static_cast<int>(s)] = period;
   }
 }
 

@@ -63,8 +63,9 @@ private:
   std::optional<statements::Period> chosenPeriod() const;
   /// The chosen period, or the default period while the inputs are incomplete.
   statements::Period currentPeriod() const;
-  /// Reads the ledger once for `period`, then builds each statement of `which` in order; each
-  /// reports its own failure.
+  /// Reads the ledger once for `period`, in one snapshot and behind the progress dialog, then
+  /// builds each statement of `which` in order; each reports its own failure. A Cancel of the
+  /// read leaves every statement as it was and shows nothing.
   void build(const statements::Period &period, std::initializer_list<Statement> which);
   /// The statement `grid` shows, as a printed report: its title and the period it was built for.
   report::Report reportOf(RecordGrid *grid) const;

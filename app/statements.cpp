@@ -7,73 +7,22 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include <QDate>
 
-#include <algorithm>
-#include <array>
+#include <exception>
 #include <functional>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace sql {
-// The sums of every chart account's lines (or of the one account ?4) in four disjoint parts of
-// the ledger, each part one range of the gl_tran_ac_date_amount index per code, so that every
-// line is read once and from the index alone. The parts for datefrom <= dateto, numbered as
-// Part below: undated, before the period, the period, after it; ?3 asks for the undated lines
-// and those after the period, which only the whole ledger needs.
-constexpr const char *ledgerParts =
-    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date < ?1"
-    " GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date >= ?1 AND date <= ?2 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date > ?2 GROUP BY ac_id";
-// The same parts for a period that ends before it starts: up to dateto, between the two dates,
-// from datefrom on.
-constexpr const char *ledgerPartsReversed =
-    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date IS NULL GROUP BY ac_id"
-    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date <= ?2"
-    " GROUP BY ac_id"
-    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date > ?2 AND date < ?1 GROUP BY ac_id"
-    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
-    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
-    " AND date >= ?1 GROUP BY ac_id";
-// The same parts from the totals: every month that lies wholly in one part as one row, and the
-// months of datefrom and dateto (their first six characters), which a bound may split, as their
-// dates. A month other than a bound's lies on the side of that bound its own text lies on.
-// ?3 is true for a period that ends before it starts.
-constexpr const char *totalsParts =
-    "SELECT ac_id, CASE WHEN NOT dated THEN 0"
-    " WHEN ?3 THEN (CASE WHEN month <= ?2 THEN 1 WHEN month < ?1 THEN 2 ELSE 3 END)"
-    " ELSE (CASE WHEN month < ?1 THEN 1 WHEN month <= ?2 THEN 2 ELSE 3 END) END,"
-    " lines, cents, odd FROM gl_totals_month WHERE ac_id IN (SELECT ac_id FROM chartac)"
-    " AND NOT (dated AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)))"
-    " UNION ALL SELECT ac_id,"
-    " CASE WHEN ?3 THEN (CASE WHEN date <= ?2 THEN 1 WHEN date < ?1 THEN 2 ELSE 3 END)"
-    " ELSE (CASE WHEN date < ?1 THEN 1 WHEN date <= ?2 THEN 2 ELSE 3 END) END,"
-    " lines, cents, odd FROM gl_totals_day WHERE dated = 1"
-    " AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)) AND accounted = 1"
-    " AND ac_id IN (SELECT ac_id FROM chartac)";
 constexpr const char *chart =
     "SELECT ac_id, ac_type, statement_type FROM chartac WHERE ac_id IS NOT NULL ORDER BY id";
 // The name shown for an account is the one on its latest line by date among the lines summed,
 // and of several on that date the one posted last: a renamed account shows its new name from its
-// first line under that name on. The latest date and the last id on it come from the
-// gl_tran_ac_date_amount index alone, however many lines that date holds; only that one line is
+// first line under that name on. The latest date and the last id on it come from the account
+// index (ac_id, date, amount) alone, however many lines that date holds; only that one line is
 // read. Lines without a date name the account only when it has no other.
 constexpr const char *nameWithin =
     "SELECT ac_name FROM gl_tran WHERE id = (SELECT max(id) FROM gl_tran WHERE ac_id = ?1"
@@ -97,15 +46,10 @@ const std::string kPayables = "Account Payables";
 const std::string kOtherDebtors = "Other Debtors";
 const std::string kOtherCreditors = "Other Creditors";
 
+/// The parts of the ledger as totals::periodParts() gives them.
 enum Part { Undated, Early, Middle, Late, kParts };
-
-/// The sum of one account's lines in one part; present when the part holds a line at all, the
-/// sum nullopt when none of those lines holds an amount.
-struct PartSum {
-  bool present = false;
-  std::optional<numbers::Decimal> sum;
-};
-using Parts = std::array<PartSum, kParts>;
+static_assert(kParts == totals::kPeriodParts);
+using Parts = totals::PeriodParts;
 
 /// Which parts make up a range of dates, in date order, and which lines name the account.
 struct Range {
@@ -212,55 +156,7 @@ public:
 
 private:
   void readParts(SQLite::Database &conn) {
-    if (totals::present(conn))
-      readPartsFromTotals(conn);
-    else
-      readPartsFromLines(conn, nullptr);
-  }
-
-  /// Every chart account's parts from its lines, or account `code`'s alone (a code the file
-  /// holds as a blob is bound as one).
-  void readPartsFromLines(SQLite::Database &conn, const std::string *code, bool blob = false) {
-    SQLite::Statement q(conn, reversed_ ? sql::ledgerPartsReversed : sql::ledgerParts);
-    q.bind(1, period_.from);
-    q.bind(2, period_.to);
-    q.bind(3, period_.chosen ? 0 : 1);
-    if (code && blob)
-      q.bind(4, code->data(), static_cast<int>(code->size()));
-    else if (code)
-      q.bind(4, *code);
-    while (q.executeStep()) {
-      const auto part = static_cast<std::size_t>(q.getColumn(0).getInt());
-      PartSum &p = ledger_[q.getColumn(1).getString()][part];
-      p.present = true;
-      p.sum = db::decimal(q, 2);
-    }
-  }
-
-  /// The parts from the totals; an account with an amount they do not hold is read from its
-  /// lines instead.
-  void readPartsFromTotals(SQLite::Database &conn) {
-    std::map<std::string, std::array<totals::Sum, kParts>> kept;
-    std::set<std::string> blobs;
-    SQLite::Statement q(conn, sql::totalsParts);
-    q.bind(1, period_.from);
-    q.bind(2, period_.to);
-    q.bind(3, reversed_ ? 1 : 0);
-    while (q.executeStep()) {
-      const std::string code = q.getColumn(0).getString();
-      if (q.getColumn(0).isBlob())
-        blobs.insert(code);
-      kept[code][static_cast<std::size_t>(q.getColumn(1).getInt())].add(q, 2);
-    }
-    for (const auto &[code, parts] : kept) {
-      if (!std::all_of(parts.begin(), parts.end(), [](const totals::Sum &p) { return p.exact; })) {
-        readPartsFromLines(conn, &code, blobs.count(code) != 0);
-        continue;
-      }
-      for (std::size_t i = 0; i < kParts; ++i)
-        if (parts[i].lines > 0)
-          ledger_[code][i] = PartSum{true, parts[i].value()};
-    }
+    ledger_ = totals::periodParts(conn, period_.from, period_.to, !period_.chosen);
   }
 
   void readChart(SQLite::Database &conn) {
@@ -330,8 +226,55 @@ Period defaultPeriod(const QDate &today) {
           false};
 }
 
-Figures gather(SQLite::Database &conn, const Period &period) {
-  SQLite::Transaction snapshot(conn); // the chart and the sums as of one moment
+namespace {
+
+/// While it lives, the statements on `conn` call `tick` every kSteps steps of SQLite's engine,
+/// with the number of calls so far, so that a read the user stops ends inside a long sum too.
+/// A false answer interrupts the statement running, which then throws SQLite::Exception:
+/// rethrow() turns that into Cancelled.
+class Ticking {
+public:
+  static constexpr int kSteps = 100000;
+  Ticking(SQLite::Database &conn, const Tick &tick) : handle_(conn.getHandle()), tick_(tick) {
+    if (tick_)
+      sqlite3_progress_handler(handle_, kSteps, &Ticking::called, this);
+  }
+  ~Ticking() {
+    if (tick_)
+      sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+  }
+  Ticking(const Ticking &) = delete;
+  Ticking &operator=(const Ticking &) = delete;
+
+  /// Rethrows the failure in flight as the cause of the interruption when there was one.
+  [[noreturn]] void rethrow() const {
+    if (failure_)
+      std::rethrow_exception(failure_);
+    if (stopped_)
+      throw Cancelled();
+    throw;
+  }
+
+private:
+  static int called(void *self) {
+    auto &t = *static_cast<Ticking *>(self);
+    try {
+      t.stopped_ = !t.tick_(++t.done_);
+    } catch (...) {
+      // Nothing may be thrown through SQLite's own frames: the failure waits for rethrow().
+      t.failure_ = std::current_exception();
+    }
+    return t.stopped_ || t.failure_ ? 1 : 0;
+  }
+
+  sqlite3 *handle_;
+  const Tick &tick_;
+  std::int64_t done_ = 0;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+};
+
+Figures gatherFigures(SQLite::Database &conn, const Period &period) {
   LedgerReader r(conn, period);
   const Ranges &range = r.ranges();
   Figures f;
@@ -374,14 +317,22 @@ Figures gather(SQLite::Database &conn, const Period &period) {
   bs.netIncome = r.single(statementIs(kIncomeStatement), range.within).value_or(numbers::Decimal());
   bs.previousNetIncome =
       r.single(statementIs(kIncomeStatement), range.before).value_or(numbers::Decimal());
-
-  snapshot.commit();
   return f;
 }
 
+} // namespace
+
+Figures gather(SQLite::Database &conn, const Period &period, const Tick &tick) {
+  Ticking ticking(conn, tick);
+  try {
+    return gatherFigures(conn, period);
+  } catch (const SQLite::Exception &) {
+    ticking.rethrow();
+  }
+}
+
 Figures gather(const Period &period) {
-  SQLite::Database conn = db::open();
-  return gather(conn, period);
+  return db::read([&](SQLite::Database &conn) { return gather(conn, period); });
 }
 
 namespace {

@@ -71,12 +71,14 @@ struct Figures {
   BalanceSheetFigures balanceSheet;
 };
 
-/// Reads the chart and the per-account sums of the ledger once, in one read transaction, and
-/// selects every block of the three statements from them. Account types and statement types
-/// come from the chart; a line whose code has no chart row takes part in no block. Throws
-/// SQLite::Exception.
-Figures gather(SQLite::Database &conn, const Period &period);
-/// The same on a new connection to brenvik.db.
+/// Reads the chart and the per-account sums of the ledger once and selects every block of the
+/// three statements from them. Run it inside one read transaction (db::read), so that the chart
+/// and the sums are of one moment. Account types and statement types come from the chart; a
+/// line whose code has no chart row takes part in no block. `tick`, when given, is called every
+/// so often while the ledger is read, with the number of calls so far; when it returns false
+/// the read stops and gather throws Cancelled. Throws SQLite::Exception.
+Figures gather(SQLite::Database &conn, const Period &period, const Tick &tick = {});
+/// The same on a new connection to brenvik.db, in one read transaction.
 Figures gather(const Period &period);
 
 /// Each writer empties `sink` and writes the whole statement. Totals are the shown amounts summed

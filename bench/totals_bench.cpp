@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,27 @@ void postMany(bool bulk) {
   if (guard)
     guard->finish();
   tx.commit();
+}
+
+/// The test the readers made before they compared definitions: the totals' objects found by
+/// name (all but the stale mark and its two guards, which came later, counted against the rest
+/// of the layout), and whether the stale mark is there.
+std::string namesOnlyTest() {
+  const std::vector<totals::Object> &layout = totals::layout();
+  const auto quoted = [](auto first, auto last) {
+    std::string list;
+    for (auto o = first; o != last; ++o)
+      list += (list.empty() ? "'" : ", '") + o->name + "'";
+    return list;
+  };
+  const auto tables = layout.begin() + static_cast<std::ptrdiff_t>(totals::kLayoutTables);
+  const std::string later = std::string("'") + totals::kStaleTable +
+                            "', 'gl_tran_totals_replace', 'gl_tran_totals_renumber'";
+  return "SELECT count(*) FILTER (WHERE name NOT IN (" + later +
+         ")) = " + std::to_string(layout.size() - 3) + ", count(*) FILTER (WHERE name = '" +
+         totals::kStaleTable + "') FROM sqlite_master WHERE (type = 'table' AND name IN (" +
+         quoted(layout.begin(), tables) + ")) OR (type = 'trigger' AND name IN (" +
+         quoted(tables, layout.end()) + "))";
 }
 
 const bool registered = [] {
@@ -98,20 +120,11 @@ const bool registered = [] {
   });
   registerPerSize("totals_present/names", Variant::Indexed, [](benchmark::State &state, auto) {
     SQLite::Database db("brenvik.db", SQLite::OPEN_READONLY);
+    const std::string names = namesOnlyTest();
+    const std::string stale =
+        std::string("SELECT EXISTS (SELECT 1 FROM ") + totals::kStaleTable + ")";
     for (auto _ : state)
-      benchmark::DoNotOptimize(
-          db.execAndGet(
-                "SELECT count(*) FILTER (WHERE name NOT IN ('gl_totals_stale',"
-                " 'gl_tran_totals_replace', 'gl_tran_totals_renumber')) = 8,"
-                " count(*) FILTER (WHERE name = 'gl_totals_stale') FROM sqlite_master"
-                " WHERE (type = 'table' AND name IN ('gl_totals_day', 'gl_totals_month',"
-                " 'gl_totals_date', 'gl_totals_stale')) OR (type = 'trigger' AND tbl_name ="
-                " 'gl_tran' AND name IN ('gl_tran_totals_insert', 'gl_tran_totals_delete',"
-                " 'gl_tran_totals_update', 'gl_tran_totals_replace', 'gl_tran_totals_renumber'))"
-                " OR (type = 'trigger' AND tbl_name = 'gl_totals_day' AND name IN"
-                " ('gl_totals_day_insert', 'gl_totals_day_update'))")
-              .getInt() +
-          db.execAndGet("SELECT EXISTS (SELECT 1 FROM gl_totals_stale)").getInt());
+      benchmark::DoNotOptimize(db.execAndGet(names).getInt() + db.execAndGet(stale).getInt());
   });
   return true;
 }();

@@ -3,6 +3,7 @@
 // an older ledger up to date (bookinit --upgrade).
 #include "backup.h"
 #include "db.h"
+#include "ledgerfile.h"
 #include "safefile.h"
 #include "schema.h"
 
@@ -30,7 +31,7 @@ namespace {
 /// behind when it was started without one.
 bool noLedgerYet() {
   struct stat st;
-  if (::lstat(schema::kFileName, &st) != 0)
+  if (::lstat(ledgerfile::kName, &st) != 0)
     return errno == ENOENT;
   return S_ISREG(st.st_mode) && st.st_size == 0;
 }
@@ -40,7 +41,7 @@ bool noLedgerYet() {
 /// users, which no later run could complete. False, with nothing left behind, when another
 /// program made brenvik.db meanwhile.
 bool makeNewLedger(std::string_view initialPassword) {
-  safefile::PendingFile file(schema::kFileName, safefile::Mode::Private);
+  safefile::PendingFile file(ledgerfile::kName, safefile::Mode::Private);
   {
     SQLite::Database db(file.path(), SQLite::OPEN_READWRITE);
     schema::initialiseNew(db, initialPassword);
@@ -58,13 +59,13 @@ bool makeNewLedger(std::string_view initialPassword) {
 /// says which it was. 0 when the totals are right now, 1 on a failure.
 int checkLedgerTotals() {
   struct stat st;
-  if (::stat(schema::kFileName, &st) != 0) {
-    std::cerr << "bookinit: there is no " << schema::kFileName << " here to check\n";
+  if (::stat(ledgerfile::kName, &st) != 0) {
+    std::cerr << "bookinit: there is no " << ledgerfile::kName << " here to check\n";
     return 1;
   }
   try {
-    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE);
-    db.exec("PRAGMA synchronous = EXTRA"); // a repair survives a power cut right after the run
+    SQLite::Database db(ledgerfile::kName, SQLite::OPEN_READWRITE);
+    db.exec(ledgerfile::kDurableCommit); // a repair survives a power cut right after the run
     switch (schema::checkTotals(db)) {
     case schema::TotalsCheck::Matched:
       std::cout << "bookinit: the totals of gl_tran match its lines\n";
@@ -97,15 +98,15 @@ int upgradeLedger() {
   try {
     if (noLedgerYet())
       return 0;
-    SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE);
+    SQLite::Database db(ledgerfile::kName, SQLite::OPEN_READWRITE);
     db.setBusyTimeout(3000);
     if (schema::upToDate(db))
       return 0;
     // The copy goes where every copy of the ledger goes, private and pruned like them.
     const std::string kept = backup::take("upgrade").string();
-    std::cout << "bookinit: bringing " << schema::kFileName << " up to date; the ledger as it was"
+    std::cout << "bookinit: bringing " << ledgerfile::kName << " up to date; the ledger as it was"
               << " is in " << kept << '\n';
-    db.exec("PRAGMA synchronous = EXTRA");
+    db.exec(ledgerfile::kDurableCommit);
     schema::bringUpToDate(db);
   } catch (const std::exception &e) {
     std::cerr << e.what() << '\n';
@@ -117,9 +118,7 @@ int upgradeLedger() {
 /// True when the file holds another program's tables and none of a ledger's own, which bookinit
 /// must not turn into a ledger. A file without any table is one to seed.
 bool isAnotherProgramsFile(SQLite::Database &db) {
-  const int ours = db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
-                                 " name IN ('storeinfo', 'chartac', 'gl_tran', 'user')")
-                       .getInt();
+  const int ours = schema::objectsPresent(db, ledgerfile::kLedgerTables, "table");
   const int any =
       db.execAndGet("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'").getInt();
   return ours == 0 && any > 0;
@@ -130,15 +129,15 @@ int seed(std::string_view initialPassword) {
   if (noLedgerYet() && makeNewLedger(initialPassword))
     return 0;
   // An existing ledger is completed where it lies, step by step.
-  SQLite::Database db(schema::kFileName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  SQLite::Database db(ledgerfile::kName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   if (isAnotherProgramsFile(db)) {
-    std::cerr << "bookinit: " << schema::kFileName
+    std::cerr << "bookinit: " << ledgerfile::kName
               << " holds another program's tables and none of a ledger's (storeinfo, chartac, "
                  "gl_tran, user); it is left as it is. Move it elsewhere to make a new ledger "
                  "here.\n";
     return 1;
   }
-  db.exec("PRAGMA synchronous = EXTRA"); // the seed survives a power cut right after the run
+  db.exec(ledgerfile::kDurableCommit); // the seed survives a power cut right after the run
   schema::initialise(db, initialPassword);
   return 0;
 }
@@ -168,10 +167,8 @@ std::optional<std::string> unrestorable(SQLite::Database &copy) {
   const std::string first = check.getColumn(0).getString();
   if (first != "ok")
     return "it is damaged (" + first + ")";
-  const int tables = copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND"
-                                     " name IN ('storeinfo', 'chartac', 'gl_tran', 'user')")
-                         .getInt();
-  if (tables != 4)
+  if (schema::objectsPresent(copy, ledgerfile::kLedgerTables, "table") !=
+      static_cast<int>(ledgerfile::kLedgerTables.size()))
     return "it holds no ledger (the tables storeinfo, chartac, gl_tran and user)";
   return std::nullopt;
 }
@@ -208,25 +205,25 @@ int restore(const std::string &from) {
   std::error_code ec;
   if (!fs::is_regular_file(from, ec))
     return refuse(ec ? ec.message() : std::string("it is no file"));
-  if (fs::equivalent(from, schema::kFileName, ec))
-    return refuse(std::string("it is ") + schema::kFileName + " itself");
+  if (fs::equivalent(from, ledgerfile::kName, ec))
+    return refuse(std::string("it is ") + ledgerfile::kName + " itself");
   try {
     SQLite::Database copy(untouchedUri(from), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
     if (const std::optional<std::string> why = unrestorable(copy))
       return refuse(*why);
     std::string kept;
     struct stat st;
-    if (::stat(schema::kFileName, &st) == 0 && st.st_size > 0) {
+    if (::stat(ledgerfile::kName, &st) == 0 && st.st_size > 0) {
       try {
         kept = backup::take("restore", from).string(); // never prunes the copy itself
       } catch (const std::exception &e) {
         return refuse(std::string("the current ledger could not be copied to backups first (") +
-                      e.what() + "); to restore all the same, move " + schema::kFileName +
+                      e.what() + "); to restore all the same, move " + ledgerfile::kName +
                       " elsewhere and run the restore again");
       }
     }
     writeOver(copy);
-    std::cout << "bookinit: " << schema::kFileName << " restored from " << from;
+    std::cout << "bookinit: " << ledgerfile::kName << " restored from " << from;
     if (!kept.empty())
       std::cout << "; the ledger it replaced is in " << kept;
     std::cout << '\n';

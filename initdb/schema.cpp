@@ -1,7 +1,8 @@
 #include "schema.h"
 
+#include "ledgerfile.h"
 #include "password.h"
-#include "totals.h"
+#include "totals_make.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -32,67 +33,19 @@ constexpr const char *createGlTran =
     " month TEXT, day TEXT, date TEXT, jr_no TEXT, amount TEXT, description TEXT,"
     " txt1 TEXT, txt2 TEXT, txt3 TEXT, txt4 TEXT, txt5 TEXT, txt6 TEXT, txt7 TEXT, txt8 TEXT,"
     " txt9 TEXT)";
-// The latest-lines list, the balance caption and the unbalanced-date check read the first
-// index alone; every per-account sum of the ledger and the statements reads the second.
-constexpr const char *createGlTranDateIndex =
-    "CREATE INDEX IF NOT EXISTS gl_tran_date_amount ON gl_tran(date, amount)";
-constexpr const char *createGlTranAccountIndex =
-    "CREATE INDEX IF NOT EXISTS gl_tran_ac_date_amount ON gl_tran(ac_id, date, amount)";
-// The bank reconciliation lists every earlier line of the bank account that the bank has not
-// cleared. This partial index holds the lines of every account that carry no tick (most of a
-// ledger, since only bank lines are ticked), so the list skips the bank's cleared lines instead
-// of reading each of them.
-constexpr const char *createGlTranUnclearedIndex =
-    "CREATE INDEX IF NOT EXISTS gl_tran_ac_uncleared ON gl_tran(ac_id, date)"
-    " WHERE txt1 IS NOT 'x'";
+// The indexes on gl_tran, each after "CREATE INDEX IF NOT EXISTS " and its name. The bank
+// reconciliation lists every earlier line of the bank account that the bank has not cleared:
+// the partial index holds the lines of every account that carry no tick (most of a ledger, since
+// only bank lines are ticked), so the list skips the bank's cleared lines instead of reading
+// each of them.
+constexpr const char *glTranDateIndexOn = " ON gl_tran(date, amount)";
+constexpr const char *glTranAccountIndexOn = " ON gl_tran(ac_id, date, amount)";
+constexpr const char *glTranUnclearedIndexOn = " ON gl_tran(ac_id, date) WHERE txt1 IS NOT 'x'";
 constexpr const char *glTranExists =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gl_tran')";
 constexpr const char *glTranHasSummedColumns =
     "SELECT count(*) = 3 FROM pragma_table_info('gl_tran') WHERE name IN ('ac_id', 'date', "
     "'amount')";
-
-constexpr const char *dropTotals =
-    "DROP TRIGGER IF EXISTS gl_tran_totals_insert; DROP TRIGGER IF EXISTS gl_tran_totals_delete;"
-    " DROP TRIGGER IF EXISTS gl_tran_totals_update; DROP TRIGGER IF EXISTS gl_tran_totals_replace;"
-    " DROP TRIGGER IF EXISTS gl_tran_totals_renumber; DROP TABLE IF EXISTS gl_totals_day;"
-    " DROP TABLE IF EXISTS gl_totals_month; DROP TABLE IF EXISTS gl_totals_date;"
-    " DROP TABLE IF EXISTS gl_totals_stale";
-constexpr const char *totalsFresh = "SELECT NOT EXISTS (SELECT 1 FROM gl_totals_stale)";
-// The check's own fill goes to temporary tables of the same columns, compared both ways.
-constexpr const char *checkTables =
-    "DROP TABLE IF EXISTS temp.check_day; DROP TABLE IF EXISTS temp.check_month;"
-    " DROP TABLE IF EXISTS temp.check_date;"
-    " CREATE TEMP TABLE check_day AS SELECT * FROM gl_totals_day WHERE false;"
-    " CREATE TEMP TABLE check_month AS SELECT * FROM gl_totals_month WHERE false;"
-    " CREATE TEMP TABLE check_date AS SELECT * FROM gl_totals_date WHERE false";
-// Rows the triggers leave with all zeros once their lines are gone are not compared.
-constexpr const char *checkCompare =
-    "WITH kept_day AS (SELECT * FROM gl_totals_day WHERE lines OR cents OR odd),"
-    " kept_month AS (SELECT * FROM gl_totals_month WHERE lines OR cents OR odd),"
-    " kept_date AS (SELECT * FROM gl_totals_date WHERE lines OR cents OR odd)"
-    " SELECT NOT EXISTS (SELECT * FROM kept_day EXCEPT SELECT * FROM temp.check_day)"
-    " AND NOT EXISTS (SELECT * FROM temp.check_day EXCEPT SELECT * FROM kept_day)"
-    " AND NOT EXISTS (SELECT * FROM kept_month EXCEPT SELECT * FROM temp.check_month)"
-    " AND NOT EXISTS (SELECT * FROM temp.check_month EXCEPT SELECT * FROM kept_month)"
-    " AND NOT EXISTS (SELECT * FROM kept_date EXCEPT SELECT * FROM temp.check_date)"
-    " AND NOT EXISTS (SELECT * FROM temp.check_date EXCEPT SELECT * FROM kept_date)";
-constexpr const char *checkDrop =
-    "DROP TABLE temp.check_day; DROP TABLE temp.check_month; DROP TABLE temp.check_date";
-
-// The day rows from the lines, then the other two from the day rows. The LIMIT keeps the inner
-// query from being merged into the grouping, which would read each amount once for every use
-// of c.
-constexpr const char *fillTotalsDay =
-    "INSERT INTO gl_totals_day SELECT date IS NOT NULL, coalesce(substr(date, 1, 6), ''),"
-    " coalesce(date, ''), ac_id IS NOT NULL, coalesce(ac_id, ''), count(*), @GROUPCENTS,"
-    " count(*) - count(c) FROM (SELECT ac_id, date, @CENTS AS c FROM gl_tran LIMIT -1)"
-    " GROUP BY 1, 3, 4, 5";
-constexpr const char *fillTotalsMonth =
-    "INSERT INTO gl_totals_month SELECT ac_id, dated, month, sum(lines), @GROUPCENTS, sum(odd)"
-    " FROM gl_totals_day WHERE accounted GROUP BY ac_id, dated, month";
-constexpr const char *fillTotalsDate =
-    "INSERT INTO gl_totals_date SELECT dated, date, sum(lines), @GROUPCENTS, sum(odd)"
-    " FROM gl_totals_day GROUP BY dated, date";
 
 constexpr const char *createUser =
     "CREATE TABLE IF NOT EXISTS user (uid INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT,"
@@ -109,27 +62,35 @@ constexpr const char *insertUser =
 
 namespace {
 
-std::string replaced(std::string text, std::string_view token, std::string_view with) {
-  for (std::size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + with.size()))
-    text.replace(at, token.size(), with);
-  return text;
-}
-
-std::string groupCents(std::string_view cents) { return totals::groupCentsOf(cents); }
-
-bool totalsUpToDate(SQLite::Database &db) {
-  return totals::asMade(db) && db.execAndGet(sql::totalsFresh).getInt() != 0;
-}
-
-void fillTotals(SQLite::Database &db) {
-  db.exec(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
-                   totals::centsOf("amount")));
-  db.exec(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents")));
-  db.exec(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents")));
+/// "?, ?, ?": one parameter for each of `count` names.
+std::string parameters(std::size_t count) {
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i)
+    list += i == 0 ? "?" : ", ?";
+  return list;
 }
 
 } // namespace
+
+int objectsPresent(SQLite::Database &db, std::span<const char *const> names, const char *type,
+                   const char *table) {
+  std::string query =
+      "SELECT count(*) FROM sqlite_master WHERE name IN (" + parameters(names.size()) + ")";
+  if (type)
+    query += " AND type = ?";
+  if (table)
+    query += " AND tbl_name = ?";
+  SQLite::Statement q(db, query);
+  int at = 0;
+  for (const char *name : names)
+    q.bind(++at, name);
+  if (type)
+    q.bind(++at, type);
+  if (table)
+    q.bind(++at, table);
+  q.executeStep();
+  return q.getColumn(0).getInt();
+}
 
 const std::array<ChartSeed, 24> &chartSeed() {
   static const std::array<ChartSeed, 24> seed{{
@@ -171,8 +132,14 @@ void createChartac(SQLite::Database &db) { db.exec(sql::createChartac); }
 namespace {
 
 void createGlTranIndexes(SQLite::Database &db, bool guarded) {
-  for (const char *index : {sql::createGlTranDateIndex, sql::createGlTranAccountIndex,
-                            sql::createGlTranUnclearedIndex}) {
+  static_assert(ledgerfile::kGlTranIndexes.size() == 3, "one definition for each index");
+  const std::array<std::string, 3> definitions{
+      std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kDateIndex + sql::glTranDateIndexOn,
+      std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kAccountIndex +
+          sql::glTranAccountIndexOn,
+      std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kUnclearedIndex +
+          sql::glTranUnclearedIndexOn};
+  for (const std::string &index : definitions) {
     if (!guarded) {
       db.exec(index);
       continue;
@@ -187,46 +154,12 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
 
 } // namespace
 
-namespace {
-
-/// Drops the totals and makes them again from the lines, inside the caller's transaction.
-void makeTotals(SQLite::Database &db) {
-  db.exec(sql::dropTotals);
-  const auto &layout = totals::layout();
-  for (std::size_t i = 0; i < totals::kLayoutTables; ++i)
-    db.exec(layout[i].definition);
-  fillTotals(db);
-  for (std::size_t i = totals::kLayoutTables; i < layout.size(); ++i)
-    db.exec(layout[i].definition);
-}
-
-/// True when the totals hold exactly what a fill from the lines gives. The fill goes to
-/// temporary copies of the three tables.
-bool totalsMatchLines(SQLite::Database &db) {
-  db.exec(sql::checkTables);
-  const auto intoCheck = [](std::string statement) {
-    for (const char *t : {"day", "month", "date"})
-      statement = replaced(std::move(statement), std::string("gl_totals_") + t,
-                           std::string("temp.check_") + t);
-    return statement;
-  };
-  db.exec(intoCheck(replaced(replaced(sql::fillTotalsDay, "@GROUPCENTS", groupCents("c")), "@CENTS",
-                             totals::centsOf("amount"))));
-  db.exec(intoCheck(replaced(sql::fillTotalsMonth, "@GROUPCENTS", groupCents("cents"))));
-  db.exec(intoCheck(replaced(sql::fillTotalsDate, "@GROUPCENTS", groupCents("cents"))));
-  const bool same = db.execAndGet(sql::checkCompare).getInt() != 0;
-  db.exec(sql::checkDrop);
-  return same;
-}
-
-} // namespace
-
 void createTotals(SQLite::Database &db) {
-  if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0 || totalsUpToDate(db))
+  if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0 || totals::upToDate(db))
     return;
   // All or nothing: no reader may see triggers over totals that are not yet filled.
   SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-  makeTotals(db);
+  totals::make(db);
   tx.commit();
 }
 
@@ -236,17 +169,17 @@ TotalsCheck checkTotals(SQLite::Database &db) {
     return TotalsCheck::NoTotals;
   SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
   TotalsCheck result = TotalsCheck::Matched;
-  if (!totalsUpToDate(db))
+  if (!totals::upToDate(db))
     result = TotalsCheck::Remade;
-  else if (!totalsMatchLines(db))
+  else if (!totals::matchLines(db))
     result = TotalsCheck::Repaired;
   if (result != TotalsCheck::Matched)
-    makeTotals(db);
+    totals::make(db);
   tx.commit();
   return result;
 }
 
-void dropTotals(SQLite::Database &db) { db.exec(sql::dropTotals); }
+void dropTotals(SQLite::Database &db) { totals::drop(db); }
 
 void createGlTran(SQLite::Database &db) {
   db.exec(sql::createGlTran);
@@ -285,7 +218,7 @@ void seedUser(SQLite::Database &db, int uid, const char *name, const char *utype
   insert.exec();
 }
 
-/// The eight steps; `guarded` lets the store and user inserts and the indexes fail silently.
+/// bookinit's steps; `guarded` lets the store and user inserts and the indexes fail silently.
 void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded) {
   const auto guard = [guarded](auto &&insert) {
     if (!guarded) {
@@ -339,37 +272,34 @@ constexpr const char *createBankImport =
     " bank_ref TEXT, date TEXT, amount TEXT, description TEXT, counterparty TEXT,"
     " statement_account TEXT, currency TEXT, file_name TEXT, file_hash TEXT, ticked_id TEXT,"
     " posted_id TEXT, imported_at TEXT)";
-constexpr const char *createBankImportIndex =
-    "CREATE INDEX IF NOT EXISTS bank_import_ref ON bank_import(ac_id, bank_ref)";
+constexpr const char *bankImportIndexOn = " ON bank_import(ac_id, bank_ref)";
 constexpr const char *createBankCsvMapping =
     "CREATE TABLE IF NOT EXISTS bank_csv_mapping (id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " ac_id TEXT, mapping TEXT, saved_at TEXT)";
-constexpr const char *countBankImportObjects =
-    "SELECT count(*) FROM sqlite_master WHERE name IN ('bank_import', 'bank_import_ref',"
-    " 'bank_csv_mapping')";
-constexpr const char *countGlTranIndexes =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gl_tran' AND name"
-    " IN ('gl_tran_date_amount', 'gl_tran_ac_date_amount', 'gl_tran_ac_uncleared')";
 
 } // namespace
 
 void createBankImports(SQLite::Database &db) {
   SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
   db.exec(createBankImport);
-  db.exec(createBankImportIndex);
+  db.exec(std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kBankImportIndex +
+          bankImportIndexOn);
   db.exec(createBankCsvMapping);
   tx.commit();
 }
 
 bool upToDate(SQLite::Database &db) {
-  if (db.execAndGet(countBankImportObjects).getInt() != 3)
+  if (objectsPresent(db, ledgerfile::kBankImportObjects) !=
+      static_cast<int>(ledgerfile::kBankImportObjects.size()))
     return false;
   if (db.execAndGet(sql::glTranExists).getInt() == 0)
     return true;
   // A gl_tran without the summed columns can have neither the indexes nor the totals.
   if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0)
     return true;
-  return db.execAndGet(countGlTranIndexes).getInt() == 3 && totalsUpToDate(db);
+  return objectsPresent(db, ledgerfile::kGlTranIndexes, "index", "gl_tran") ==
+             static_cast<int>(ledgerfile::kGlTranIndexes.size()) &&
+         totals::upToDate(db);
 }
 
 void bringUpToDate(SQLite::Database &db) {

@@ -3,12 +3,10 @@
 #include <SQLiteCpp/Database.h>
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace schema {
-
-/// The database file, relative to the working directory of whichever program opens it.
-inline constexpr const char *kFileName = "brenvik.db";
 
 struct ChartSeed {
   int id;
@@ -31,10 +29,10 @@ void createChartac(SQLite::Database &db);
 /// Also creates the indexes on gl_tran that the lists and statements read, and its totals.
 void createGlTran(SQLite::Database &db);
 
-/// The totals of gl_tran kept in the file: gl_totals_month (per account and month),
-/// gl_totals_day (per account and date) and gl_totals_date (per date over all accounts), and
-/// the triggers on gl_tran that keep them on every INSERT, UPDATE and DELETE, by this program or
-/// any other client, or mark them stale (gl_totals_stale) when a line is written over another.
+/// The totals of gl_tran kept in the file (totals.h: per account and month, per account and date,
+/// per date over all accounts), and the triggers on gl_tran that keep them on every INSERT,
+/// UPDATE and DELETE, by this program or any other client, or mark them stale when a line is
+/// written over another.
 /// Does nothing when they are all there as this version makes them and not stale, or when
 /// gl_tran lacks ac_id, date or amount; otherwise, in one transaction, (re)creates them and
 /// fills them from the lines. Throws SQLite::Exception.
@@ -59,11 +57,11 @@ void createUser(SQLite::Database &db);
 /// Inserts the 24 chart rows in one transaction. Throws SQLite::Exception, after rolling the
 /// whole chart back, when any key is taken.
 void seedChart(SQLite::Database &db);
-/// The eight steps of bookinit on an open connection, after bringing the totals of an existing
+/// bookinit's steps on an open connection, after bringing the totals of an existing
 /// gl_tran up to date (a file made before them gets them here, since a re-run stops at the
 /// chart). Throws on the first unguarded failure; what earlier steps committed stays.
 void initialise(SQLite::Database &db, std::string_view initialPassword);
-/// The same eight steps on a file known to be empty, where no insert can meet an existing row:
+/// The same steps on a file known to be empty, where no insert can meet an existing row:
 /// every failure throws, so that a ledger without its store or users is never taken for done.
 void initialiseNew(SQLite::Database &db, std::string_view initialPassword);
 
@@ -74,6 +72,11 @@ void initialiseNew(SQLite::Database &db, std::string_view initialPassword);
 /// CSV column mapping last used for a book account). Each is made where missing; an existing
 /// one is never altered. Throws SQLite::Exception.
 void createBankImports(SQLite::Database &db);
+
+/// How many of the objects named `names` the file holds, of `type` and on table `table` when they
+/// are given. Throws SQLite::Exception.
+int objectsPresent(SQLite::Database &db, std::span<const char *const> names,
+                   const char *type = nullptr, const char *table = nullptr);
 
 /// True when the file holds everything this version adds to an existing ledger: the gl_tran
 /// indexes, the totals as this version makes them, and the imported statements' tables.

@@ -1,5 +1,7 @@
 // bookinit run as a program in temporary directories, its file read back with SQLite.
+#include "ledgerfile.h"
 #include "password.h"
+#include "totals.h"
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -244,13 +246,23 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                      " AND name LIKE 'gl_totals_%'"),
             "4");
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM " + std::string(totals::kDateTable)), "0");
   sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"
           " DROP TRIGGER gl_tran_totals_update; DROP TRIGGER gl_tran_totals_replace;"
-          " DROP TRIGGER gl_tran_totals_renumber; DROP TABLE gl_totals_day;"
-          " DROP TABLE gl_totals_month; DROP TABLE gl_totals_date; DROP TABLE gl_totals_stale;"
-          " DROP INDEX gl_tran_date_amount; DROP INDEX gl_tran_ac_date_amount;"
-          " DROP INDEX gl_tran_ac_uncleared;"
+          " DROP TRIGGER gl_tran_totals_renumber; DROP TABLE " +
+          std::string(totals::kDayTable) +
+          ";"
+          " DROP TABLE " +
+          std::string(totals::kMonthTable) + "; DROP TABLE " + std::string(totals::kDateTable) +
+          "; DROP TABLE " + std::string(totals::kStaleTable) +
+          ";"
+          " DROP INDEX " +
+          std::string(ledgerfile::kDateIndex) + "; DROP INDEX " +
+          std::string(ledgerfile::kAccountIndex) +
+          ";"
+          " DROP INDEX " +
+          std::string(ledgerfile::kUnclearedIndex) +
+          ";"
           " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"
           " ('3000', '20240105', '-500.0'), ('1100', '20240210', '0.125'), ('4000', NULL, '-7')");
   const SqlRows before = everything();
@@ -259,28 +271,32 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(r.err.contains(QLatin1String(kUniqueness))) << r.err.toStdString();
   EXPECT_EQ(everything(), before);
-  EXPECT_EQ(
-      sqlRows("SELECT name FROM sqlite_master WHERE type = 'index'"
-              " AND name LIKE 'gl_tran_%' ORDER BY name"),
-      (SqlRows{{"gl_tran_ac_date_amount"}, {"gl_tran_ac_uncleared"}, {"gl_tran_date_amount"}}));
-  EXPECT_EQ(sqlRows("SELECT ac_id, dated, month, lines, cents, odd FROM gl_totals_month"
-                    " ORDER BY ac_id, dated, month"),
+  EXPECT_EQ(sqlRows("SELECT name FROM sqlite_master WHERE type = 'index'"
+                    " AND name LIKE 'gl_tran_%' ORDER BY name"),
+            (SqlRows{{std::string(ledgerfile::kAccountIndex)},
+                     {std::string(ledgerfile::kUnclearedIndex)},
+                     {std::string(ledgerfile::kDateIndex)}}));
+  EXPECT_EQ(sqlRows("SELECT ac_id, dated, month, lines, cents, odd FROM " +
+                    std::string(totals::kMonthTable) + " ORDER BY ac_id, dated, month"),
             (SqlRows{{"1100", "1", "202401", "1", "50000", "0"},
                      {"1100", "1", "202402", "1", "0", "1"},
                      {"3000", "1", "202401", "1", "-50000", "0"},
                      {"4000", "0", "", "1", "-700", "0"}}));
-  EXPECT_EQ(sqlRows("SELECT dated, date, lines, cents, odd FROM gl_totals_date ORDER BY 1, 2"),
+  EXPECT_EQ(sqlRows("SELECT dated, date, lines, cents, odd FROM " +
+                    std::string(totals::kDateTable) + " ORDER BY 1, 2"),
             (SqlRows{{"0", "", "1", "-700", "0"},
                      {"1", "20240105", "2", "0", "0"},
                      {"1", "20240210", "1", "0", "1"}}));
   // And the triggers keep them from now on.
   sqlExec("DELETE FROM gl_tran WHERE ac_id = '3000'");
-  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_date WHERE date = '20240105'"), "50000");
+  EXPECT_EQ(
+      sqlValue("SELECT cents FROM " + std::string(totals::kDateTable) + " WHERE date = '20240105'"),
+      "50000");
 
   // A second re-run leaves them as they are.
-  const SqlRows totals = sqlRows("SELECT * FROM gl_totals_day");
+  const SqlRows totals = sqlRows("SELECT * FROM " + std::string(totals::kDayTable));
   EXPECT_NE(bookinit().exitCode, 0);
-  EXPECT_EQ(sqlRows("SELECT * FROM gl_totals_day"), totals);
+  EXPECT_EQ(sqlRows("SELECT * FROM " + std::string(totals::kDayTable)), totals);
 }
 
 /// `bookinit --upgrade` in the working directory.
@@ -304,13 +320,16 @@ TEST(Bookinit, UpgradeAddsWhatAnOlderLedgerLacksAfterACopyAndNothingElse) {
   EXPECT_EQ(upgrade().exitCode, 0);
   EXPECT_EQ(filesHere(), QStringList{QStringLiteral("brenvik.db")});
 
-  sqlExec("DROP TABLE bank_import; DROP TABLE bank_csv_mapping; DROP INDEX gl_tran_date_amount");
+  sqlExec("DROP TABLE bank_import; DROP TABLE bank_csv_mapping; DROP INDEX " +
+          std::string(ledgerfile::kDateIndex));
   const SqlRows before = everything();
   const Outcome r = upgrade();
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(everything(), before);
   EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('bank_import',"
-                     " 'bank_import_ref', 'bank_csv_mapping', 'gl_tran_date_amount')"),
+                     " '" +
+                     std::string(ledgerfile::kBankImportIndex) + "', 'bank_csv_mapping', '" +
+                     std::string(ledgerfile::kDateIndex) + "')"),
             "4");
   // The ledger as it was is kept in backups/, as private as the ledger (it holds the books and
   // the password hashes).
@@ -706,13 +725,13 @@ TEST(Bookinit, CheckRepairsTotalsThatDifferFromTheLinesAndSaysSo) {
   EXPECT_EQ(r.out, QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
 
   // Totals written behind the triggers, as a client with triggers off leaves them.
-  sqlExec("UPDATE gl_totals_day SET cents = cents + 10");
-  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_month"), "1274");
+  sqlExec("UPDATE " + std::string(totals::kDayTable) + " SET cents = cents + 10");
+  EXPECT_EQ(sqlValue("SELECT cents FROM " + std::string(totals::kMonthTable)), "1274");
   r = bookinitCheck();
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, QStringLiteral("bookinit: the totals of gl_tran did not match its lines; they "
                                   "have been made again from the lines\n"));
-  EXPECT_EQ(sqlValue("SELECT cents FROM gl_totals_month"), "1264");
+  EXPECT_EQ(sqlValue("SELECT cents FROM " + std::string(totals::kMonthTable)), "1264");
   EXPECT_EQ(bookinitCheck().out,
             QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
 
@@ -720,10 +739,10 @@ TEST(Bookinit, CheckRepairsTotalsThatDifferFromTheLinesAndSaysSo) {
   sqlExec("DELETE FROM gl_tran");
   EXPECT_EQ(bookinitCheck().out,
             QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
-  sqlExec("UPDATE gl_totals_date SET cents = 5");
+  sqlExec("UPDATE " + std::string(totals::kDateTable) + " SET cents = 5");
   EXPECT_NE(bookinitCheck().out,
             QStringLiteral("bookinit: the totals of gl_tran match its lines\n"));
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_totals_date"), "0");
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM " + std::string(totals::kDateTable)), "0");
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "financereport.h"
 
 #include "clock.h"
+#include "db.h"
 #include "frame.h"
 #include "grid.h"
 #include "numbers.h"
 #include "recorder.h"
 #include "schema.h"
+#include "totals.h"
 #include "ui.h"
 #include "workdir.h"
 
@@ -29,6 +31,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -800,6 +804,54 @@ TEST(Statements, ABalancedLedgerOfAConsistentChartBalances) {
 
 namespace {
 
+/// `count` more lines of February on Cash on Hand, and the totals marked stale, so that the
+/// statements are summed from the lines: a read long enough to tick.
+void aLongRead(int count) {
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(count) +
+          ") INSERT INTO gl_tran (ac_id, ac_name, date, amount) SELECT '1100', 'Cash on Hand',"
+          " '20240215', '0.5' FROM n");
+  sqlExec(std::string("INSERT INTO ") + totals::kStaleTable + " VALUES (1)");
+}
+
+statements::Figures gatherTicking(const Period &p, const Tick &tick) {
+  return db::read([&](SQLite::Database &conn) { return statements::gather(conn, p, tick); });
+}
+
+} // namespace
+
+// The read calls its tick as it goes, inside the long sums too: a tick that lets it run changes
+// no figure, one that answers false stops it with Cancelled, and a failure of the tick itself
+// comes out as it was thrown.
+TEST(Statements, TheTickOfTheReadStopsItOrLetsItRun) {
+  TempWorkdir dir;
+  post(kWorkedExample);
+  aLongRead(20000);
+  std::int64_t ticks = 0;
+  const Statements3 ticked = write(kFebruary, gatherTicking(kFebruary, [&](std::int64_t done) {
+                                     ticks = done;
+                                     return true;
+                                   }));
+  EXPECT_GT(ticks, 0);
+  const Statements3 plain = write(kFebruary, statements::gather(kFebruary));
+  EXPECT_EQ(ticked.tb, plain.tb);
+  EXPECT_EQ(ticked.is, plain.is);
+  EXPECT_EQ(ticked.bs, plain.bs);
+  EXPECT_EQ(rowLabelled(plain.tb, "1100")[2], "10770.0") << "the lines added are read";
+
+  EXPECT_THROW(gatherTicking(kFebruary, [](std::int64_t) { return false; }), Cancelled);
+  try {
+    gatherTicking(kFebruary, [](std::int64_t) -> bool { throw std::runtime_error("tick failed"); });
+    ADD_FAILURE() << "the tick's failure was swallowed";
+  } catch (const Cancelled &) {
+    ADD_FAILURE() << "the tick's failure came out as a Cancel";
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(), "tick failed");
+  }
+}
+
+namespace {
+
 QDateTime march1() { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 3)); }
 
 class StatementScreen : public ::testing::Test {
@@ -914,6 +966,33 @@ TEST_F(StatementScreen, AFailedReadKeepsThePreviousStatements) {
   EXPECT_EQ(texts(tb), kTbFebruary);
   EXPECT_EQ(texts(is), kIsFebruary);
   EXPECT_EQ(texts(bs), kBsFebruary);
+}
+
+// The statements are read behind the progress dialog; its Cancel keeps every statement as it was
+// and shows no box.
+TEST_F(StatementScreen, ACancelledReadKeepsEveryStatementAndShowsNothingMore) {
+  post(kWorkedExample);
+  open();
+  choosePeriod("2024", "02", "2024", "02");
+  ui::click(window.get(), "btn_search");
+  boxes.expectNone();
+  aLongRead(20000);
+
+  boxes.cancelProgressAt(1);
+  ui::click(window.get(), "btn_search");
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, "progress");
+  EXPECT_EQ(shown[0].text, "Reading the ledger");
+  EXPECT_EQ(shown[0].window, window.get());
+  EXPECT_EQ(texts(tb), kTbFebruary);
+  EXPECT_EQ(texts(is), kIsFebruary);
+  EXPECT_EQ(texts(bs), kBsFebruary);
+
+  // Let run, the same Search shows the lines added.
+  ui::click(window.get(), "btn_search");
+  boxes.expectNone();
+  EXPECT_EQ(rowLabelled(texts(tb), "1100")[2], "10770.0");
 }
 
 TEST_F(StatementScreen, KeyboardReachesEveryControlInReadingOrder) {

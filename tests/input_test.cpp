@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "remove.h"
 #include "store.h"
+#include "totals.h"
 #include "ui.h"
 #include "user.h"
 #include "workdir.h"
@@ -78,9 +79,16 @@ const QString kPatternTooLong = QStringLiteral("Error due to : LIKE or GLOB patt
 bool tablesIntact() {
   const SqlRows tables = sqlRows("SELECT name FROM sqlite_master WHERE type = 'table'"
                                  " AND name <> 'sqlite_sequence' ORDER BY name");
-  const SqlRows expected{
-      {"bank_csv_mapping"}, {"bank_import"},     {"chartac"}, {"gl_totals_date"}, {"gl_totals_day"},
-      {"gl_totals_month"},  {"gl_totals_stale"}, {"gl_tran"}, {"storeinfo"},      {"user"}};
+  const SqlRows expected{{"bank_csv_mapping"},
+                         {"bank_import"},
+                         {"chartac"},
+                         {std::string(totals::kDateTable)},
+                         {std::string(totals::kDayTable)},
+                         {std::string(totals::kMonthTable)},
+                         {std::string(totals::kStaleTable)},
+                         {"gl_tran"},
+                         {"storeinfo"},
+                         {"user"}};
   EXPECT_EQ(tables, expected);
   const std::string check = sqlValue("PRAGMA integrity_check");
   EXPECT_EQ(check, "ok");

@@ -87,12 +87,15 @@ Rows figures() {
 /// The totals as the file holds them, leaving out rows whose lines are all gone.
 Rows keptTotals(SQLite::Database &db) {
   Rows out;
-  for (const char *q : {"SELECT dated, month, date, accounted, ac_id, lines, typeof(cents), cents,"
-                        " odd FROM gl_totals_day WHERE lines <> 0 ORDER BY 1, 2, 3, 4, 5",
-                        "SELECT ac_id, dated, month, lines, typeof(cents), cents, odd"
-                        " FROM gl_totals_month WHERE lines <> 0 ORDER BY 1, 2, 3",
-                        "SELECT dated, date, lines, typeof(cents), cents, odd FROM gl_totals_date"
-                        " WHERE lines <> 0 ORDER BY 1, 2"}) {
+  for (const std::string &q :
+       {"SELECT dated, month, date, accounted, ac_id, lines, typeof(cents), cents,"
+        " odd FROM " +
+            std::string(totals::kDayTable) + " WHERE lines <> 0 ORDER BY 1, 2, 3, 4, 5",
+        "SELECT ac_id, dated, month, lines, typeof(cents), cents, odd"
+        " FROM " +
+            std::string(totals::kMonthTable) + " WHERE lines <> 0 ORDER BY 1, 2, 3",
+        "SELECT dated, date, lines, typeof(cents), cents, odd FROM " +
+            std::string(totals::kDateTable) + " WHERE lines <> 0 ORDER BY 1, 2"}) {
     SQLite::Statement s(db, q);
     while (s.executeStep()) {
       std::vector<std::string> row{q};
@@ -385,7 +388,7 @@ TEST_F(Totals, KeepTheFiguresOfTheLinesThroughEveryChange) {
   in("older", [] { EXPECT_FALSE(hasTotals()); });
   in("kept", [] {
     EXPECT_GT(std::stoi(sqlValue("SELECT count(*) FROM gl_tran")), 200);
-    EXPECT_GT(std::stoi(sqlValue("SELECT sum(odd) FROM gl_totals_date")), 0)
+    EXPECT_GT(std::stoi(sqlValue("SELECT sum(odd) FROM " + std::string(totals::kDateTable))), 0)
         << "some lines are left to the exact sum";
   });
 
@@ -465,7 +468,8 @@ TEST_F(Totals, AmountTextsTheyHoldAndThoseTheyLeaveToTheLines) {
     }
     in("kept", [&] {
       EXPECT_EQ(
-          sqlRows("SELECT lines, cents, odd FROM gl_totals_day WHERE lines <> 0"),
+          sqlRows("SELECT lines, cents, odd FROM " + std::string(totals::kDayTable) +
+                  " WHERE lines <> 0"),
           (SqlRows{{"2", std::to_string(1000 + (c.held ? c.cents : 0)), c.held ? "0" : "1"}}));
     });
     expectAgreement("one awkward amount");
@@ -480,7 +484,8 @@ TEST_F(Totals, AmountTextsTheyHoldAndThoseTheyLeaveToTheLines) {
                             " VALUES ('1100', '20240305', ") +
                 amount + ")");
       });
-    in("kept", [] { EXPECT_EQ(sqlValue("SELECT sum(odd) FROM gl_totals_date"), "1"); });
+    in("kept",
+       [] { EXPECT_EQ(sqlValue("SELECT sum(odd) FROM " + std::string(totals::kDateTable)), "1"); });
     expectAgreement("a blob amount");
   }
 }
@@ -523,8 +528,11 @@ TEST_F(Totals, TheReadersReadTheTotals) {
 
     // 100.00 more in January and 10.00 more on 12 June under Cash on Hand, in the day rows and
     // through their triggers in the month and date rows.
-    sqlExec("UPDATE gl_totals_day SET cents = cents + 10000 WHERE ac_id = '1100'"
-            " AND date = '20240110'; UPDATE gl_totals_day SET cents = cents + 1000"
+    sqlExec("UPDATE " + std::string(totals::kDayTable) +
+            " SET cents = cents + 10000 WHERE ac_id = '1100'"
+            " AND date = '20240110'; UPDATE " +
+            std::string(totals::kDayTable) +
+            " SET cents = cents + 1000"
             " WHERE ac_id = '1100' AND date = '20240612'");
     EXPECT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [110.0]"));
     EXPECT_EQ(bankrecon::bookBalance("1100", "20240228").text(), "600.0");
@@ -640,7 +648,8 @@ TEST_F(Totals, ALineWrittenOverAnotherMarksThemStale) {
 TEST_F(Totals, TotalsWithoutTheGuardsAreNotReadUntilBookinitMakesThemAgain) {
   in("kept", [] {
     sqlExec("DROP TRIGGER gl_tran_totals_replace; DROP TRIGGER gl_tran_totals_renumber;"
-            " DROP TABLE gl_totals_stale");
+            " DROP TABLE " +
+            std::string(totals::kStaleTable));
   });
   change(13, [](Changes &c) {
     c.post(30);
@@ -650,7 +659,9 @@ TEST_F(Totals, TotalsWithoutTheGuardsAreNotReadUntilBookinitMakesThemAgain) {
   expectSameFigures();
   rerunBookinit("kept");
   in("kept", [] {
-    EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('gl_totals_stale',"
+    EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE name IN ('" +
+                       std::string(totals::kStaleTable) +
+                       "',"
                        " 'gl_tran_totals_replace', 'gl_tran_totals_renumber')"),
               "3");
   });
@@ -665,7 +676,7 @@ TEST_F(Totals, TotalsWithoutTheGuardsAreNotReadUntilBookinitMakesThemAgain) {
 TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
   const struct {
     const char *what;
-    const char *change; // on the file with the totals
+    std::string change; // on the file with the totals
     const char *write;  // on both files
     bool onBoth;        // the change alters what a write does, so both files get it
     bool bookinitMends;
@@ -687,7 +698,8 @@ TEST_F(Totals, AFileNotAsBookinitMadeItIsSummedFromItsLines) {
       {"the renumber guard that names the id only",
        "DROP TRIGGER gl_tran_totals_renumber; CREATE TRIGGER gl_tran_totals_renumber BEFORE"
        " UPDATE OF id ON gl_tran WHEN new.id IS NOT old.id AND EXISTS (SELECT 1 FROM gl_tran"
-       " WHERE id = new.id) BEGIN INSERT OR IGNORE INTO gl_totals_stale VALUES (1); END",
+       " WHERE id = new.id) BEGIN INSERT OR IGNORE INTO " +
+           std::string(totals::kStaleTable) + " VALUES (1); END",
        "UPDATE OR REPLACE gl_tran SET rowid = (SELECT min(id) FROM gl_tran) WHERE id = (SELECT"
        " max(id) FROM gl_tran)",
        false, true},

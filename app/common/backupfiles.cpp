@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "clock.h"
 #include "db.h"
+#include "ledgerfile.h"
 #include "safefile.h"
 
 #include <SQLiteCpp/Database.h>
@@ -34,7 +35,7 @@ constexpr std::string_view kPrefix = "brenvik-";
 constexpr std::string_view kSuffix = ".db";
 /// A temporary copy this old belongs to a copy that was killed, not to one still being made.
 constexpr auto kLeftoverAge = std::chrono::hours(1);
-constexpr const char *kLedger = "brenvik.db";
+constexpr const char *kLedger = ledgerfile::kName;
 constexpr std::size_t kHeader = 100;
 using Header = std::array<unsigned char, kHeader>;
 

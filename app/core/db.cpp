@@ -1,5 +1,7 @@
 #include "db.h"
 
+#include "ledgerfile.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -10,23 +12,15 @@
 #include <unistd.h>
 
 namespace db {
-namespace sql {
-// A commit deletes the rollback journal; EXTRA also syncs the folder after that delete, so a
-// confirmed change survives a power cut. FULL leaves the journal's name on the disk until the
-// system writes the folder back, and after a power cut before that the next opening rolls
-// the change back.
-constexpr const char *durableCommit = "PRAGMA synchronous = EXTRA";
-} // namespace sql
 
 namespace {
-constexpr const char *kFile = "brenvik.db";
 
 /// The ledger is private to its user: a missing file is made owner-only before SQLite opens
 /// it, since SQLite would make it readable by everyone. SQLite gives the journal beside it the
 /// same mode. A file that exists is left as it is, and a folder that refuses the new file is
 /// left for SQLite to report.
 void createPrivateIfMissing() {
-  const int fd = ::open(kFile, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(ledgerfile::kName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0)
     ::close(fd);
 }
@@ -34,8 +28,9 @@ void createPrivateIfMissing() {
 
 SQLite::Database open() {
   createPrivateIfMissing();
-  SQLite::Database conn(kFile, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-  conn.exec(sql::durableCommit);
+  SQLite::Database conn(ledgerfile::kName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        kBusyTimeoutMs);
+  conn.exec(ledgerfile::kDurableCommit);
   addDecimalSum(conn);
   return conn;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace totals {
@@ -473,6 +474,119 @@ std::optional<AccountDays> accountDays(SQLite::Database &conn, const std::string
 // --- the bank reconciliation's readers ---
 
 // --- the statements' readers ---
+
+namespace sql {
+// The sums of every chart account's lines (or of the one account ?4) in the four parts of the
+// ledger, each part one range of the account index per code, so that every line is read once
+// and from the index alone. The parts for datefrom <= dateto: undated, before the period, the
+// period, after it; ?3 asks for the undated lines and those after the period.
+constexpr const char *ledgerParts =
+    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date IS NULL GROUP BY ac_id"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date < ?1"
+    " GROUP BY ac_id"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date >= ?1 AND date <= ?2 GROUP BY ac_id"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date > ?2 GROUP BY ac_id";
+// The same parts for a period that ends before it starts: up to dateto, between the two dates,
+// from datefrom on.
+constexpr const char *ledgerPartsReversed =
+    "SELECT 0, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date IS NULL GROUP BY ac_id"
+    " UNION ALL SELECT 1, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4) AND date <= ?2"
+    " GROUP BY ac_id"
+    " UNION ALL SELECT 2, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date > ?2 AND date < ?1 GROUP BY ac_id"
+    " UNION ALL SELECT 3, ac_id, decimal_sum(amount, id) FROM gl_tran"
+    " WHERE ?3 AND ac_id IN (SELECT ac_id FROM chartac WHERE ?4 IS NULL OR ac_id = ?4)"
+    " AND date >= ?1 GROUP BY ac_id";
+// The same parts from the totals: every month that lies wholly in one part as one row, and the
+// months of datefrom and dateto (their first six characters), which a bound may split, as their
+// dates. A month other than a bound's lies on the side of that bound its own text lies on.
+// ?3 is true for a period that ends before it starts.
+constexpr const char *totalsParts =
+    "SELECT ac_id, CASE WHEN NOT dated THEN 0"
+    " WHEN ?3 THEN (CASE WHEN month <= ?2 THEN 1 WHEN month < ?1 THEN 2 ELSE 3 END)"
+    " ELSE (CASE WHEN month < ?1 THEN 1 WHEN month <= ?2 THEN 2 ELSE 3 END) END,"
+    " lines, cents, odd FROM gl_totals_month WHERE ac_id IN (SELECT ac_id FROM chartac)"
+    " AND NOT (dated AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)))"
+    " UNION ALL SELECT ac_id,"
+    " CASE WHEN ?3 THEN (CASE WHEN date <= ?2 THEN 1 WHEN date < ?1 THEN 2 ELSE 3 END)"
+    " ELSE (CASE WHEN date < ?1 THEN 1 WHEN date <= ?2 THEN 2 ELSE 3 END) END,"
+    " lines, cents, odd FROM gl_totals_day WHERE dated = 1"
+    " AND month IN (substr(?1, 1, 6), substr(?2, 1, 6)) AND accounted = 1"
+    " AND ac_id IN (SELECT ac_id FROM chartac)";
+} // namespace sql
+
+namespace {
+
+/// Every chart account's parts from its lines, or account `code`'s alone (a code the file holds
+/// as a blob is bound as one), into `out`.
+void periodPartsFromLines(SQLite::Database &conn, const std::string &from, const std::string &to,
+                          bool whole, std::map<std::string, PeriodParts> &out,
+                          const std::string *code = nullptr, bool blob = false) {
+  SQLite::Statement q(conn, to < from ? sql::ledgerPartsReversed : sql::ledgerParts);
+  q.bind(1, from);
+  q.bind(2, to);
+  q.bind(3, whole ? 1 : 0);
+  if (code && blob)
+    q.bind(4, code->data(), static_cast<int>(code->size()));
+  else if (code)
+    q.bind(4, *code);
+  while (q.executeStep()) {
+    const auto part = static_cast<std::size_t>(q.getColumn(0).getInt());
+    PartSum &p = out[q.getColumn(1).getString()][part];
+    p.present = true;
+    p.sum = db::decimal(q, 2);
+  }
+}
+
+/// The parts from the totals; an account with an amount they do not hold is read from its lines
+/// instead.
+void periodPartsFromTotals(SQLite::Database &conn, const std::string &from, const std::string &to,
+                           bool whole, std::map<std::string, PeriodParts> &out) {
+  std::map<std::string, std::array<Sum, kPeriodParts>> kept;
+  std::set<std::string> blobs;
+  SQLite::Statement q(conn, sql::totalsParts);
+  q.bind(1, from);
+  q.bind(2, to);
+  q.bind(3, to < from ? 1 : 0);
+  while (q.executeStep()) {
+    const std::string code = q.getColumn(0).getString();
+    if (q.getColumn(0).isBlob())
+      blobs.insert(code);
+    kept[code][static_cast<std::size_t>(q.getColumn(1).getInt())].add(q, 2);
+  }
+  for (const auto &[code, parts] : kept) {
+    if (!std::all_of(parts.begin(), parts.end(), [](const Sum &p) { return p.exact; })) {
+      periodPartsFromLines(conn, from, to, whole, out, &code, blobs.count(code) != 0);
+      continue;
+    }
+    for (std::size_t i = 0; i < kPeriodParts; ++i)
+      if (parts[i].lines > 0)
+        out[code][i] = PartSum{true, parts[i].value()};
+  }
+}
+
+} // namespace
+
+std::map<std::string, PeriodParts> periodParts(SQLite::Database &conn, const std::string &from,
+                                               const std::string &to, bool whole) {
+  std::map<std::string, PeriodParts> out;
+  if (present(conn))
+    periodPartsFromTotals(conn, from, to, whole, out);
+  else
+    periodPartsFromLines(conn, from, to, whole, out);
+  return out;
+}
 
 // --- the removal's readers ---
 

@@ -6,8 +6,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,13 @@
 /// kept by triggers on gl_tran and on gl_totals_day. A file made before them has none, and its
 /// figures are summed from the lines as before.
 namespace totals {
+
+/// The totals' tables. Only this module names them in its SQL; a test or benchmark that reads
+/// them spells them with these.
+inline constexpr const char *kDayTable = "gl_totals_day";
+inline constexpr const char *kMonthTable = "gl_totals_month";
+inline constexpr const char *kDateTable = "gl_totals_date";
+inline constexpr const char *kStaleTable = "gl_totals_stale";
 
 /// One object that keeps the totals: its name and the statement that creates it.
 struct Object {
@@ -168,6 +177,26 @@ std::optional<AccountDays> accountDays(SQLite::Database &conn, const std::string
 // --- the bank reconciliation's readers ---
 
 // --- the statements' readers ---
+
+/// One account's lines in one part of the ledger: `present` when the part holds a line at all,
+/// `sum` nullopt when none of those lines holds an amount.
+struct PartSum {
+  bool present = false;
+  std::optional<numbers::Decimal> sum;
+};
+/// The four disjoint parts a period cuts the ledger into, in date order: the undated lines, then
+/// for datefrom <= dateto the lines before the period, within it and after it; for a period that
+/// ends before it starts, up to dateto, between the two dates, from datefrom on.
+inline constexpr std::size_t kPeriodParts = 4;
+using PeriodParts = std::array<PartSum, kPeriodParts>;
+/// The parts of every chart account's lines for the period `from` to `to` (dates compared as
+/// text), by code, ascending as text; a code with no line in any part is left out. Without
+/// `whole` the undated part and the part after the period may be left empty: only the whole
+/// ledger needs them.
+/// Each line is read once, from the totals' months and the days of the bounds' months, or from
+/// the account index where the totals cannot give the sum.
+std::map<std::string, PeriodParts> periodParts(SQLite::Database &conn, const std::string &from,
+                                               const std::string &to, bool whole);
 
 // --- the removal's readers ---
 // The list of every line is read a page at a time only where the totals count each date's lines;

@@ -1,5 +1,6 @@
 #include "workdir.h"
 
+#include "ledgerfile.h"
 #include "schema.h"
 
 #include <SQLiteCpp/Database.h>
@@ -15,7 +16,7 @@ namespace {
 const QString &seededTemplate() {
   static QTemporaryDir dir;
   static const QString file = [] {
-    QString f = dir.filePath(QStringLiteral("brenvik.db"));
+    QString f = dir.filePath(QString::fromLatin1(ledgerfile::kName));
     SQLite::Database db(f.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     schema::initialise(db, "123");
     return f;
@@ -39,14 +40,14 @@ TempWorkdir::TempWorkdir(Db db) : previous_(QDir::currentPath()) {
     throw std::runtime_error("cannot make a temporary directory");
   copyDir(sourceImagesDir(), dir_.filePath(QStringLiteral("images")));
   if (db == Db::Seeded)
-    QFile::copy(seededTemplate(), dir_.filePath(QStringLiteral("brenvik.db")));
+    QFile::copy(seededTemplate(), dir_.filePath(QString::fromLatin1(ledgerfile::kName)));
   QDir::setCurrent(dir_.path());
 }
 
 TempWorkdir::~TempWorkdir() { QDir::setCurrent(previous_); }
 
 SqlRows sqlRows(const std::string &query) {
-  SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+  SQLite::Database db(ledgerfile::kName, SQLite::OPEN_READWRITE);
   SQLite::Statement q(db, query);
   SqlRows rows;
   while (q.executeStep()) {
@@ -60,7 +61,7 @@ SqlRows sqlRows(const std::string &query) {
 }
 
 void sqlExec(const std::string &statements) {
-  SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
+  SQLite::Database db(ledgerfile::kName, SQLite::OPEN_READWRITE);
   db.exec(statements);
 }
 
