@@ -281,6 +281,23 @@ std::optional<std::string> shifted(std::string_view date, int days) {
   return std::string(out);
 }
 
+std::string firstDate(const bankfile::Statement &statement) {
+  std::string first;
+  for (const bankfile::StatementLine &l : statement.lines)
+    if (first.empty() || l.date < first)
+      first = l.date;
+  return first;
+}
+
+std::string endDate(const bankfile::Statement &statement) {
+  if (!statement.closingDate.empty())
+    return statement.closingDate;
+  std::string last;
+  for (const bankfile::StatementLine &l : statement.lines)
+    last = std::max(last, l.date);
+  return last;
+}
+
 namespace {
 std::vector<BookLine> linesOf(SQLite::Database &conn, const char *query, std::string_view acId,
                               std::string_view from, std::string_view to) {
