@@ -541,6 +541,42 @@ TEST_F(Screen, ADatabaseFailureIsReportedAndSearchGoesOn) {
                                                         .outstanding = {}})));
 }
 
+// The statement is written line by line: an amount that does not read stops it there, and the
+// area shows what was written up to that line beside the report.
+TEST_F(Screen, AnAmountThatDoesNotReadStopsTheStatementWithTheLinesBeforeIt) {
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, amount, description) VALUES"
+          " (10, '1200', '20250215', '12abc', 'Typed by hand')");
+  searchFeb();
+  boxes.expectOne(QStringLiteral("Error"),
+                  QStringLiteral("Error due to : the amount \"12abc\" of line 10 is not a number"));
+  const QString text = area->toPlainText();
+  const qsizetype cut = QString::fromUtf8(kFebStatement).indexOf(QStringLiteral("\nBook Balance"));
+  EXPECT_EQ(text, QString::fromUtf8(kFebStatement).left(cut));
+}
+
+// A long bank grid is read under the progress dialog; its Cancel ends the Search with the grid,
+// the fields and the statement as they were.
+TEST_F(Screen, CancelOfALongListingLeavesTheGridAndTheStatementAsTheyWere) {
+  searchFeb();
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+          " INSERT INTO gl_tran (ac_id, date, amount, description)"
+          " SELECT '1200', '20250220', '1.0', 'Many' FROM n");
+  boxes.cancelProgressAt(2048);
+  ui::type(window.get(), QStringLiteral("var_search"), QStringLiteral("3280"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, QStringLiteral("progress"));
+  EXPECT_EQ(gridRows(), kFebGrid);
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("135.5"));
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  EXPECT_EQ(grid->records()->rowCount(), static_cast<int>(kFebGrid.size()) + 3000);
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("3135.5"));
+}
+
 QByteArray fileBytes(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
