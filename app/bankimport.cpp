@@ -659,8 +659,10 @@ void BankImportDialog::apply() {
                                 .arg(ticks)
                                 .arg(pairs));
   const std::string end = reconcile::ledgerDateOf(reconcile::endDate(statement_));
-  const bankimport::Applied a{db::fromUtf8(acId_), db::fromUtf8(end.substr(0, 4)),
-                              db::fromUtf8(end.substr(4, 2)), closing};
+  const bankimport::Applied a{.acId = db::fromUtf8(acId_),
+                              .year = db::fromUtf8(end.substr(0, 4)),
+                              .month = db::fromUtf8(end.substr(4, 2)),
+                              .balance = closing};
   accept();
   emit applied(a);
 }

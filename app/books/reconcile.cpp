@@ -311,7 +311,11 @@ std::vector<BookLine> linesOf(SQLite::Database &conn, const char *query, std::st
     return c ? std::string(*c) : std::string();
   };
   while (q.executeStep())
-    lines.push_back({q.getColumn(0).getInt64(), text(1), text(2), text(3), text(4)});
+    lines.push_back({.id = q.getColumn(0).getInt64(),
+                     .date = text(1),
+                     .jrNo = text(2),
+                     .description = text(3),
+                     .amount = text(4)});
   return lines;
 }
 } // namespace
