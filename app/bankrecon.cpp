@@ -253,7 +253,11 @@ void bankreconClass::search() {
   std::optional<bankrecon::StatementInput> written = showStatement(read, std::move(in));
   // A tick later rewrites the statement from this rather than reading every line again.
   if (written && listed)
-    shown_ = Shown{code, year, month, bankBalance, std::move(*written)};
+    shown_ = Shown{.code = code,
+                   .year = year,
+                   .month = month,
+                   .bankBalance = bankBalance,
+                   .in = std::move(*written)};
 }
 
 std::optional<bankrecon::StatementInput>
