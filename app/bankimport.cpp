@@ -42,52 +42,10 @@ RecordGrid *bookLineGrid(const QString &name, const QString &accessibleName, QWi
   return grid;
 }
 
-QString fromUtf8(const std::string &s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 const QString kNone = QStringLiteral("(none)");
 
 /// How much of a CSV file the column choice is made on.
 constexpr qint64 kPreviewBytes = 256 * 1024;
-
-/// The table of a CSV file's first bytes. When the file goes on, the part is cut after a whole
-/// line; a cut inside a quoted field that spans lines is moved back a line until it reads.
-bankfile::CsvTable previewTable(std::string bytes, bool cut) {
-  if (!cut)
-    return bankfile::readCsv(bytes);
-  for (int tries = 0;; ++tries) {
-    const std::size_t end = bytes.find_last_of('\n');
-    if (end == std::string::npos)
-      return bankfile::readCsv(bytes);
-    bytes.resize(end + 1);
-    try {
-      return bankfile::readCsv(bytes);
-    } catch (const bankfile::ReadError &) {
-      if (tries >= 20)
-        throw;
-    }
-    bytes.pop_back();
-  }
-}
-
-/// The statement's last day: its closing date, else its latest line.
-std::string endDate(const bankfile::Statement &st) {
-  if (!st.closingDate.empty())
-    return st.closingDate;
-  std::string last;
-  for (const bankfile::StatementLine &l : st.lines)
-    last = std::max(last, l.date);
-  return last;
-}
-
-std::string firstDate(const bankfile::Statement &st) {
-  std::string first;
-  for (const bankfile::StatementLine &l : st.lines)
-    if (first.empty() || l.date < first)
-      first = l.date;
-  return first;
-}
 
 } // namespace
 
@@ -102,8 +60,7 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
   bool tables = false;
   std::optional<std::string> name, remembered;
   imports::Identity last;
-  if (!op::run(window, [&] {
-        SQLite::Database conn = db::open();
+  if (!op::read(window, [&](SQLite::Database &conn) {
         tables = imports::hasTables(conn);
         if (!tables)
           return;
@@ -154,7 +111,7 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
           const qint64 size = file.size();
           const QByteArray first = file.read(kPreviewBytes);
           file.close();
-          table = previewTable(first.toStdString(), size > first.size());
+          table = bankfile::readCsvPreview(first.toStdString(), size > first.size());
           guess = bankfile::guessMapping(*table);
           mapping = guess.mapping;
           if (remembered)
@@ -182,19 +139,19 @@ void start(QWidget *window, const QString &acId, std::function<void(const Applie
     return;
   }
   if (!statement.account.empty() && !last.account.empty() && statement.account != last.account &&
-      !dialogs::confirm(window,
-                        QStringLiteral("This statement is of the bank account %1, but "
-                                       "the last one imported into A/c %2 was of %3. "
-                                       "Import it all the same?")
-                            .arg(fromUtf8(statement.account), acId, fromUtf8(last.account))))
+      !dialogs::confirm(
+          window, QStringLiteral("This statement is of the bank account %1, but "
+                                 "the last one imported into A/c %2 was of %3. "
+                                 "Import it all the same?")
+                      .arg(db::fromUtf8(statement.account), acId, db::fromUtf8(last.account))))
     return;
   if (!statement.currency.empty() && !last.currency.empty() &&
       statement.currency != last.currency &&
-      !dialogs::confirm(window,
-                        QStringLiteral("This statement is in %1, but the last one "
-                                       "imported into A/c %2 was in %3. Import it all "
-                                       "the same?")
-                            .arg(fromUtf8(statement.currency), acId, fromUtf8(last.currency))))
+      !dialogs::confirm(
+          window, QStringLiteral("This statement is in %1, but the last one "
+                                 "imported into A/c %2 was in %3. Import it all "
+                                 "the same?")
+                      .arg(db::fromUtf8(statement.currency), acId, db::fromUtf8(last.currency))))
     return;
   if (mappingFailure)
     dialogs::error(window,
@@ -245,7 +202,7 @@ BankImportDialog::BankImportDialog(QWidget *window, std::string acId, std::strin
   head->addWidget(var_window);
   var_closing = form::entry(QStringLiteral("var_closing"), this);
   if (statement_.closingBalance)
-    var_closing->setText(fromUtf8(statement_.closingBalance->text()));
+    var_closing->setText(db::fromUtf8(statement_.closingBalance->text()));
   head->addWidget(form::caption(QStringLiteral("Closing Balance"), var_closing, this));
   head->addWidget(var_closing);
   v->addLayout(head);
@@ -382,7 +339,7 @@ void BankImportDialog::buildMappingBox(QGroupBox *box, int initialHeaderRow) {
       width = std::max(width, r.size());
     const auto &heads = table_->records[static_cast<std::size_t>(headerRow)];
     for (std::size_t c = 0; c < width; ++c)
-      columns << QStringLiteral("%1: %2").arg(c + 1).arg(c < heads.size() ? fromUtf8(heads[c])
+      columns << QStringLiteral("%1: %2").arg(c + 1).arg(c < heads.size() ? db::fromUtf8(heads[c])
                                                                           : QString());
   }
   const auto columnBox = [&](const char *var) {
@@ -482,7 +439,7 @@ void BankImportDialog::remap() {
   next.format = bankfile::Format::Csv;
   statement_ = std::move(next);
   if (statement_.closingBalance)
-    var_closing->setText(fromUtf8(statement_.closingBalance->text()));
+    var_closing->setText(db::fromUtf8(statement_.closingBalance->text()));
   rematch();
 }
 
@@ -493,10 +450,9 @@ void BankImportDialog::rematch() {
   matches_.assign(statement_.lines.size(), {});
   std::vector<bool> imported(statement_.lines.size(), false);
   std::vector<reconcile::BookLine> ticked;
-  const std::string first = firstDate(statement_), last = endDate(statement_);
+  const std::string first = reconcile::firstDate(statement_), last = reconcile::endDate(statement_);
   if (!first.empty())
-    op::run(window_, [&] {
-      SQLite::Database conn = db::open();
+    op::read(window_, [&](SQLite::Database &conn) {
       imported = imports::alreadyImported(conn, acId_, keys_);
       const std::string end = reconcile::ledgerDateOf(last);
       // The month's lines too, so that those no statement line matched can be listed.
@@ -516,14 +472,14 @@ void BankImportDialog::rematch() {
       tick_[i] = matches_[i].book;
   selected_ = -1;
 
-  QString summary =
-      QStringLiteral("%1 into A/c %2 %3").arg(fileName_, fromUtf8(acId_), fromUtf8(acName_));
+  QString summary = QStringLiteral("%1 into A/c %2 %3")
+                        .arg(fileName_, db::fromUtf8(acId_), db::fromUtf8(acName_));
   if (!statement_.account.empty())
-    summary += QStringLiteral(" · bank account %1").arg(fromUtf8(statement_.account));
+    summary += QStringLiteral(" · bank account %1").arg(db::fromUtf8(statement_.account));
   if (!statement_.currency.empty())
-    summary += QStringLiteral(" · %1").arg(fromUtf8(statement_.currency));
+    summary += QStringLiteral(" · %1").arg(db::fromUtf8(statement_.currency));
   if (!first.empty())
-    summary += QStringLiteral(" · %1 to %2").arg(fromUtf8(first), fromUtf8(last));
+    summary += QStringLiteral(" · %1 to %2").arg(db::fromUtf8(first), db::fromUtf8(last));
   lbl_summary->setText(summary);
   showLines();
   showCandidates();
@@ -567,7 +523,7 @@ void BankImportDialog::showLines() {
   }
   statementLines->records()->replace(std::move(rows));
 
-  const std::string monthEnd = reconcile::ledgerDateOf(endDate(statement_));
+  const std::string monthEnd = reconcile::ledgerDateOf(reconcile::endDate(statement_));
   RecordTable left;
   for (std::size_t b = 0; b < book_.size(); ++b)
     if (!ticked.count(b) && book_[b].date <= monthEnd) {
@@ -702,9 +658,11 @@ void BankImportDialog::apply() {
                                            "posted.")
                                 .arg(ticks)
                                 .arg(pairs));
-  const std::string end = reconcile::ledgerDateOf(endDate(statement_));
-  const bankimport::Applied a{fromUtf8(acId_), fromUtf8(end.substr(0, 4)),
-                              fromUtf8(end.substr(4, 2)), closing};
+  const std::string end = reconcile::ledgerDateOf(reconcile::endDate(statement_));
+  const bankimport::Applied a{.acId = db::fromUtf8(acId_),
+                              .year = db::fromUtf8(end.substr(0, 4)),
+                              .month = db::fromUtf8(end.substr(4, 2)),
+                              .balance = closing};
   accept();
   emit applied(a);
 }

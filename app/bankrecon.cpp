@@ -7,14 +7,9 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
-#include "numbers.h"
 #include "op.h"
 #include "report.h"
 #include "safefile.h"
-#include "totals.h"
-
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -30,230 +25,41 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <stdexcept>
 
-namespace sql {
-// Earlier lines still waiting to clear, then the whole month: each a range of the (ac_id, date)
-// index. The last column tells the lines still waiting to clear from the cleared ones.
-constexpr const char *earlierUncleared =
-    "SELECT id, date, description, amount, txt1, 1 FROM gl_tran"
-    " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x' ORDER BY id";
-constexpr const char *monthLines =
-    "SELECT id, date, description, amount, txt1, txt1 IS NOT 'x' FROM gl_tran"
-    " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
-constexpr const char *accountName =
-    "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
-constexpr const char *bookBalance =
-    "SELECT decimal_sum(amount, id) FROM gl_tran WHERE ac_id = ? AND date <= ?";
-constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
-                                    " WHERE ac_id = ? AND date <= ? AND txt1 IS NOT 'x'"
-                                    " ORDER BY id";
-// A double-click sets the opposite of what the grid showed, and only while the line still
-// holds that: ticked ("x") or not (anything else, NULL included).
-constexpr const char *tick = "UPDATE gl_tran SET txt1 = 'x' WHERE id = ? AND txt1 IS NOT 'x'";
-constexpr const char *untick = "UPDATE gl_tran SET txt1 = '' WHERE id = ? AND txt1 IS 'x'";
-constexpr const char *lineExists = "SELECT EXISTS (SELECT 1 FROM gl_tran WHERE id = ?)";
-} // namespace sql
-
-namespace bankrecon {
-
 namespace {
-/// The grid's columns: id, date, description, amount and, last, the tick.
-constexpr std::size_t kTickColumnCount = 5;
-
-std::string text(SQLite::Statement &q, int i) {
-  const Cell c = db::column(q, i);
-  return c ? std::string(*c) : std::string();
-}
-
-/// Writes the five grid columns of each row into `sink`, and the rows still waiting to clear
-/// into `outstanding` when given.
-void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine> *outstanding) {
-  std::array<Cell, 5> cells;
-  while (q.executeStep()) {
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      cells[i] = db::column(q, static_cast<int>(i));
-    sink.addRow(std::span<const Cell>(cells));
-    if (outstanding && q.getColumn(5).getInt() != 0)
-      outstanding->push_back({q.getColumn(0).getInt64(), text(q, 1), text(q, 2), text(q, 3)});
-  }
-}
-} // namespace
-
-void bankLines(std::string_view acId, std::string_view start, std::string_view end, RowSink &sink,
-               std::vector<OutstandingLine> *outstanding) {
-  SQLite::Database conn = db::open();
-  std::vector<OutstandingLine> earlierLines, monthUncleared;
-  SQLite::Statement earlier(conn, sql::earlierUncleared);
-  earlier.bind(1, std::string(acId));
-  earlier.bind(2, std::string(start));
-  copyGroup(earlier, sink, outstanding ? &earlierLines : nullptr);
-  SQLite::Statement month(conn, sql::monthLines);
-  month.bind(1, std::string(acId));
-  month.bind(2, std::string(start));
-  month.bind(3, std::string(end));
-  copyGroup(month, sink, outstanding ? &monthUncleared : nullptr);
-  if (!outstanding)
-    return;
-  // A line posted late may carry an earlier date than lines of the month with lower ids.
-  outstanding->reserve(outstanding->size() + earlierLines.size() + monthUncleared.size());
-  std::merge(std::make_move_iterator(earlierLines.begin()),
-             std::make_move_iterator(earlierLines.end()),
-             std::make_move_iterator(monthUncleared.begin()),
-             std::make_move_iterator(monthUncleared.end()), std::back_inserter(*outstanding),
-             [](const OutstandingLine &a, const OutstandingLine &b) { return a.id < b.id; });
-}
-
-std::optional<std::string> accountName(std::string_view acId) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::accountName);
-  q.bind(1, std::string(acId));
-  if (!q.executeStep())
-    return std::nullopt;
-  return text(q, 0);
-}
-
-numbers::Decimal bookBalance(std::string_view acId, std::string_view end) {
-  SQLite::Database conn = db::open();
-  const std::optional<totals::Sum> kept =
-      totals::accountBefore(conn, std::string(acId), std::string(end), true);
-  if (kept && kept->exact)
-    return db::exactSum(kept->sum);
-  SQLite::Statement q(conn, sql::bookBalance);
-  q.bind(1, std::string(acId));
-  q.bind(2, std::string(end));
-  q.executeStep();
-  return db::exactSum(db::decimal(q, 0).value_or(numbers::Decimal()));
-}
-
-std::vector<OutstandingLine> outstandingLines(std::string_view acId, std::string_view end) {
-  SQLite::Database conn = db::open();
-  SQLite::Statement q(conn, sql::outstanding);
-  q.bind(1, std::string(acId));
-  q.bind(2, std::string(end));
-  std::vector<OutstandingLine> lines;
-  while (q.executeStep())
-    lines.push_back({q.getColumn(0).getInt64(), text(q, 1), text(q, 2), text(q, 3)});
-  return lines;
-}
-
-bool setTick(std::int64_t id, bool shownCleared) {
-  SQLite::Database conn = db::open();
-  // The write lock comes first: a transaction that has read cannot wait for another
-  // program's write to end, and would fail at once instead of after the busy timeout.
-  SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
-  SQLite::Statement write(conn, shownCleared ? sql::untick : sql::tick);
-  write.bind(1, static_cast<int64_t>(id));
-  if (write.exec() > 0) {
-    tx.commit();
-    return true;
-  }
-  SQLite::Statement exists(conn, sql::lineExists);
-  exists.bind(1, static_cast<int64_t>(id));
-  exists.executeStep();
-  if (exists.getColumn(0).getInt() == 0)
-    throw std::runtime_error("line " + std::to_string(id) + " is no longer in the ledger");
-  return false;
-}
-
-void markTick(RecordTable &grid, std::vector<OutstandingLine> &outstanding, std::size_t row,
-              std::string_view start, bool cleared) {
-  const std::vector<std::string> line = grid.rowTexts(row);
-  const std::int64_t id = std::stoll(line.at(0));
-  const std::string &date = line.at(1);
-  const auto at =
-      std::lower_bound(outstanding.begin(), outstanding.end(), id,
-                       [](const OutstandingLine &l, std::int64_t value) { return l.id < value; });
-  const bool listed = at != outstanding.end() && at->id == id;
-  if (cleared && listed)
-    outstanding.erase(at);
-  else if (!cleared && !listed)
-    outstanding.insert(at, {id, date, line.at(2), line.at(3)});
-
-  // The rows change only as a whole, so the grid is copied with the one row altered; the copy
-  // is of what is held in memory, a few thousand rows at most, never of the ledger.
-  const bool leaves = cleared && date < start;
-  RecordTable next;
-  next.reserve(grid.rowCount(), kTickColumnCount, grid.byteCount() + 1);
-  std::vector<Cell> cells;
-  for (std::size_t r = 0; r < grid.rowCount(); ++r) {
-    if (r == row && leaves)
-      continue;
-    cells.assign(grid.cellCount(r), std::nullopt);
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      cells[c] = grid.cell(r, c);
-    if (r == row) {
-      cells.resize(std::max<std::size_t>(cells.size(), kTickColumnCount));
-      cells[kTickColumnCount - 1] = cleared ? kCleared : std::string_view();
-    }
-    next.addRowAs(grid.role(r), std::span<const Cell>(cells));
-  }
-  grid = std::move(next);
-}
-
-numbers::Decimal readBankBalance(std::string_view text) {
-  if (!numbers::readDecimal(text))
-    throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
-                                "\" is not a number");
-  // 1e308 or 39 digits would reconcile against a double that has lost the cents.
-  const numbers::Decimal balance = numbers::Decimal::parse(text);
-  if (!balance.isExact())
-    throw std::invalid_argument("Bank Statement Balance \"" + std::string(text) +
-                                "\" has more digits than the reconciliation holds exactly");
-  return balance;
-}
-
-std::string statementHead(const StatementInput &in) {
-  std::string out;
-  out += "Bank Reconciliation Statemet: \n";
-  out += "Month Ended : " + in.monthEnd + "\n";
-  out += "Bank Account : " + in.accountName + "\n";
-  out += "\n";
-  out += "Balance as per Bank Statement: " + in.bankBalance + "\n";
-  out += "\n";
-  out += "+-: Outstanding checks \n";
-  out += "\n";
-  return out;
-}
-
-void writeStatement(const StatementInput &in, std::string &out) {
-  out.clear();
-  numbers::Decimal adjusted = readBankBalance(in.bankBalance);
-  out = statementHead(in);
-  for (const OutstandingLine &line : in.outstanding) {
-    if (!numbers::readDecimal(line.amount))
-      throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
-                                  std::to_string(line.id) + " is not a number");
-    const numbers::Decimal value = numbers::Decimal::parse(line.amount);
-    adjusted += value;
-    if (!value.isExact() || !adjusted.isExact())
-      throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
-                                  std::to_string(line.id) +
-                                  " is beyond the figures the sums hold exactly");
-    out += line.date + " " + line.description + " " + line.amount + "\n";
-  }
-  out += "\n";
-  out += "Book Balance: " + adjusted.text() + "\n";
-  out += "Unreconciled Balance: " + db::exactSum(in.bookBalance - adjusted).text() + "\n";
-}
-
-} // namespace bankrecon
-
-namespace {
-
-/// The grid's Tick column.
-constexpr int kTickColumn = 4;
 
 const QString kAccountNotFound = QStringLiteral("A/c not found");
 const QString kTickChangedElsewhere =
     QStringLiteral("This line's tick was changed elsewhere since the Search, so it was left as "
                    "it is. The list now shows the ledger as it stands.");
 
-QString fromUtf8(const std::string &s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+/// The statement area as a text sink: what was written shows once the writing ends, when it
+/// ends in a failure too, and an area nothing was written to keeps its text.
+class StatementArea final : public bankrecon::TextSink {
+public:
+  explicit StatementArea(QPlainTextEdit *area) : area_(area) {}
+  ~StatementArea() override {
+    if (written_)
+      area_->setPlainText(db::fromUtf8(text_));
+  }
+  StatementArea(const StatementArea &) = delete;
+  StatementArea &operator=(const StatementArea &) = delete;
+
+  void clear() override {
+    text_.clear();
+    written_ = true;
+  }
+  void write(std::string_view text) override {
+    text_ += text;
+    written_ = true;
+  }
+
+private:
+  QPlainTextEdit *area_;
+  std::string text_;
+  bool written_ = false;
+};
 
 } // namespace
 
@@ -345,13 +151,7 @@ QWidget *bankreconClass::buildMiddlePanel(QWidget *body) {
   v->setSpacing(6);
   v->addWidget(frame::titleBar(QStringLiteral("Bank Account Transaction"), panel));
   chartac_Table =
-      new RecordGrid(QStringLiteral("chartac_Table"),
-                     {{QStringLiteral("id"), QStringLiteral("ID"), 60},
-                      {QStringLiteral("date"), QStringLiteral("Date"), 80},
-                      {QStringLiteral("description"), QStringLiteral("Description"), 260},
-                      {QStringLiteral("amount"), QStringLiteral("Amount"), 90},
-                      {QStringLiteral("txt1"), QStringLiteral("Tick"), 50}},
-                     panel);
+      new RecordGrid(QStringLiteral("chartac_Table"), gridColumns(bankrecon::kBankColumns), panel);
   chartac_Table->setAccessibleName(QStringLiteral("Bank Account Transaction"));
   v->addWidget(chartac_Table, 1);
   return panel;
@@ -398,19 +198,13 @@ void bankreconClass::setTabOrder() {
 void bankreconClass::show() {
   // The grid read afresh may no longer be what the held statement was written from.
   shown_.reset();
-  fillGrid(nullptr);
-}
-
-bool bankreconClass::fillGrid(std::vector<bankrecon::OutstandingLine> *outstanding) {
   const std::string code = db::utf8(var_ac_code->text());
   const std::string year = db::utf8(var_year->text());
   const std::string month = db::utf8(var_month->currentText());
-  return op::run(window_, [&] {
-    chartac_Table->records()->fill([&](RowSink &rows) {
-      rows.clear();
-      bankrecon::bankLines(code, bankrecon::monthStart(year, month),
-                           bankrecon::monthEnd(year, month), rows, outstanding);
-    });
+  op::fill(window_, chartac_Table, [&](SQLite::Database &conn, RowSink &rows) {
+    rows.clear();
+    bankrecon::bankLines(conn, code, bankrecon::monthStart(year, month),
+                         bankrecon::monthEnd(year, month), rows);
   });
 }
 
@@ -422,10 +216,6 @@ void bankreconClass::search() {
     return;
   }
   shown_.reset();
-  // The grid lists every line the statement counts as outstanding, so one read serves both.
-  std::vector<bankrecon::OutstandingLine> outstanding;
-  const bool listed = fillGrid(&outstanding);
-
   const std::string code = db::utf8(var_ac_code->text());
   const std::string year = db::utf8(var_year->text());
   const std::string month = db::utf8(var_month->currentText());
@@ -433,35 +223,67 @@ void bankreconClass::search() {
   in.monthEnd = bankrecon::monthEnd(year, month);
   in.bankBalance = db::utf8(balanceText);
 
-  bool known = true;
-  op::run(window_, [&] {
-    std::optional<std::string> name = bankrecon::accountName(code);
-    if (!name) {
-      known = false;
-      return;
-    }
-    in.accountName = std::move(*name);
-    var_ac_name->setText(fromUtf8(in.accountName));
-    bankrecon::readBankBalance(in.bankBalance);
-    txt_bill_area->setPlainText(fromUtf8(bankrecon::statementHead(in)));
-    in.bookBalance = bankrecon::bookBalance(code, in.monthEnd);
-    var_bookbal->setText(fromUtf8(in.bookBalance.text()));
-    in.outstanding =
-        listed ? std::move(outstanding) : bankrecon::outstandingLines(code, in.monthEnd);
-    std::string statement;
+  // The grid, the account's name, the book balance and the statement's outstanding lines come
+  // from one snapshot, so that a line another program posts meanwhile cannot set the statement
+  // apart from its book balance.
+  bankrecon::SearchRead read;
+  bool cancelled = false;
+  const bool listed = op::fill(window_, chartac_Table, [&](SQLite::Database &conn, RowSink &rows) {
     try {
-      bankrecon::writeStatement(in, statement);
-    } catch (...) {
-      txt_bill_area->setPlainText(fromUtf8(statement));
+      bankrecon::search(conn, code, bankrecon::monthStart(year, month), in.monthEnd, rows, read);
+    } catch (const Cancelled &) {
+      cancelled = true; // the Search ends with the grid as it was
       throw;
     }
-    txt_bill_area->setPlainText(fromUtf8(statement));
-    // A tick later rewrites the statement from this rather than reading every line again.
-    if (listed)
-      shown_ = Shown{code, year, month, in.bankBalance, std::move(in)};
   });
-  if (!known)
+  if (cancelled)
+    return;
+  // Lines that could not be listed: the statement still reads what it needs, on its own.
+  if (!listed && !read.listed)
+    op::read(window_, [&](SQLite::Database &conn) {
+      bankrecon::searchStatement(conn, code, in.monthEnd, read);
+    });
+  if (!read.named)
+    return; // the chart could not be read: reported
+  if (!read.accountName) {
     dialogs::error(window_, kAccountNotFound);
+    return;
+  }
+  const std::string bankBalance = in.bankBalance;
+  std::optional<bankrecon::StatementInput> written = showStatement(read, std::move(in));
+  // A tick later rewrites the statement from this rather than reading every line again.
+  if (written && listed)
+    shown_ = Shown{.code = code,
+                   .year = year,
+                   .month = month,
+                   .bankBalance = bankBalance,
+                   .in = std::move(*written)};
+}
+
+std::optional<bankrecon::StatementInput>
+bankreconClass::showStatement(bankrecon::SearchRead &read, bankrecon::StatementInput in) {
+  in.accountName = *read.accountName;
+  var_ac_name->setText(db::fromUtf8(in.accountName));
+  bool whole = false;
+  op::run(window_, [&] {
+    bankrecon::readBankBalance(in.bankBalance);
+    StatementArea area(txt_bill_area);
+    if (!read.bookBalance || !read.outstanding) {
+      // The book balance or the outstanding lines failed, as was reported: the head stays.
+      if (read.bookBalance)
+        var_bookbal->setText(db::fromUtf8(read.bookBalance->text()));
+      area.write(bankrecon::statementHead(in));
+      return;
+    }
+    in.bookBalance = *read.bookBalance;
+    var_bookbal->setText(db::fromUtf8(in.bookBalance.text()));
+    in.outstanding = std::move(*read.outstanding);
+    bankrecon::writeStatement(in, area);
+    whole = true;
+  });
+  if (!whole)
+    return std::nullopt;
+  return in;
 }
 
 void bankreconClass::double_tap(int row, const QStringList &texts) {
@@ -470,13 +292,13 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
   bool isNumber = false;
   const qlonglong id = texts.constFirst().toLongLong(&isNumber);
   // What this window showed under Tick for the line decides what the double-click means.
-  const bool shownCleared = texts.value(kTickColumn) ==
-                            QLatin1String(bankrecon::kCleared.data(), bankrecon::kCleared.size());
+  const bool shownCleared = texts.value(bankrecon::ColTick) == db::fromUtf8(bankrecon::kCleared);
   bool changed = false;
   if (!op::run(window_, [&] {
         if (!isNumber)
           throw std::runtime_error("the row has no line number");
-        changed = bankrecon::setTick(id, shownCleared);
+        changed = db::write(
+            [&](SQLite::Database &conn) { return bankrecon::setTick(conn, id, shownCleared); });
       }))
     return;
   if (!changed) {
@@ -493,8 +315,8 @@ void bankreconClass::double_tap(int row, const QStringList &texts) {
 bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
   RecordModel *records = chartac_Table->records();
   if (!shown_ || records->pages() || row < 0 || row >= records->rowCount() ||
-      records->text(row, 0).toLongLong() != id || shown_->code != db::utf8(var_ac_code->text()) ||
-      shown_->year != db::utf8(var_year->text()) ||
+      records->text(row, bankrecon::ColId).toLongLong() != id ||
+      shown_->code != db::utf8(var_ac_code->text()) || shown_->year != db::utf8(var_year->text()) ||
       shown_->month != db::utf8(var_month->currentText()) ||
       shown_->bankBalance != db::utf8(var_search->text()))
     return false;
@@ -503,7 +325,7 @@ bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
   std::vector<bankrecon::OutstandingLine> outstanding = shown_->in.outstanding;
   bankrecon::markTick(lines, outstanding, static_cast<std::size_t>(row),
                       bankrecon::monthStart(shown_->year, shown_->month), cleared);
-  std::string statement;
+  bankrecon::StringSink statement;
   bankrecon::StatementInput in = shown_->in;
   in.outstanding = std::move(outstanding);
   try {
@@ -517,7 +339,7 @@ bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
   if (current.isValid() && records->rowCount() > 0)
     chartac_Table->setCurrentIndex(
         records->index(std::min(current.row(), records->rowCount() - 1), current.column()));
-  txt_bill_area->setPlainText(fromUtf8(statement));
+  txt_bill_area->setPlainText(db::fromUtf8(statement.text));
   shown_->in = std::move(in);
   return true;
 }

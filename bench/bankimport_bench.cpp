@@ -88,17 +88,17 @@ struct Reviewed {
 Reviewed readAndMatch(const std::string &file, const std::string &acId) {
   Reviewed r;
   r.statement = bankfile::read(file, mapping());
-  std::string first, last;
-  for (const bankfile::StatementLine &l : r.statement.lines) {
-    if (first.empty() || l.date < first)
-      first = l.date;
+  std::string last;
+  for (const bankfile::StatementLine &l : r.statement.lines)
     last = std::max(last, l.date);
-  }
-  SQLite::Database conn = db::open();
+  const std::string first = reconcile::firstDate(r.statement);
   r.keys = reconcile::importKeys(r.statement);
-  const std::vector<bool> imported = imports::alreadyImported(conn, acId, r.keys);
-  r.book = reconcile::untickedLines(conn, acId, *reconcile::shifted(first, -7),
-                                    *reconcile::shifted(last, 7));
+  std::vector<bool> imported;
+  db::read([&](SQLite::Database &conn) {
+    imported = imports::alreadyImported(conn, acId, r.keys);
+    r.book = reconcile::untickedLines(conn, acId, *reconcile::shifted(first, -7),
+                                      *reconcile::shifted(last, 7));
+  });
   r.matches = reconcile::match(r.statement, r.book, imported);
   return r;
 }

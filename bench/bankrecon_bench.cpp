@@ -1,6 +1,7 @@
 // The bank reconciliation screen: Search for one month of the bank account.
 
 #include "bankrecon.h"
+#include "db.h"
 #include "grid.h"
 #include "literal.h"
 #include "screen_helpers.h"
@@ -34,13 +35,18 @@ const bool registered = [] {
       bankrecon::StatementInput in;
       const std::string start = bankrecon::monthStart(year, month);
       in.monthEnd = bankrecon::monthEnd(year, month);
-      bankrecon::bankLines(kBank, start, in.monthEnd, grid, &in.outstanding);
-      in.accountName = bankrecon::accountName(kBank).value_or("");
+      bankrecon::SearchRead read;
+      db::read([&](SQLite::Database &conn) {
+        bankrecon::search(conn, kBank, start, in.monthEnd, grid, read);
+      });
+      in.accountName = read.accountName.value_or("");
       in.bankBalance = kStatementBalance;
-      in.bookBalance = bankrecon::bookBalance(kBank, in.monthEnd);
-      std::string statement;
+      in.bookBalance = read.bookBalance.value_or(numbers::Decimal());
+      in.outstanding =
+          std::move(read.outstanding).value_or(std::vector<bankrecon::OutstandingLine>());
+      bankrecon::StringSink statement;
       bankrecon::writeStatement(in, statement);
-      benchmark::DoNotOptimize(statement.size());
+      benchmark::DoNotOptimize(statement.text.size());
       state.counters["rows"] = static_cast<double>(grid.rowCount());
     }
   });

@@ -9,12 +9,12 @@
 // in, so they too must be the same text as every other cell.
 
 #include "account.h"
-#include "bankrecon.h"
 #include "db.h"
 #include "financereport.h"
 #include "ledger_generator.h"
 #include "ledgeraccount.h"
 #include "numbers.h"
+#include "reconciliation.h"
 #include "schema.h"
 #include "totals.h"
 
@@ -245,12 +245,14 @@ TEST_P(IndexEquivalence, BankReconciliation) {
       VectorSink grid;
       bankrecon::StatementInput in;
       in.monthEnd = bankrecon::monthEnd(year, month);
-      bankrecon::bankLines("1200", bankrecon::monthStart(year, month), in.monthEnd, grid,
-                           &in.outstanding);
-      in.accountName = bankrecon::accountName("1200").value_or("");
+      db::read([&](SQLite::Database &conn) {
+        bankrecon::bankLines(conn, "1200", bankrecon::monthStart(year, month), in.monthEnd, grid,
+                             &in.outstanding);
+        in.accountName = bankrecon::accountName(conn, "1200").value_or("");
+        in.bookBalance = bankrecon::bookBalance(conn, "1200", in.monthEnd);
+      });
       in.bankBalance = "1000.00";
-      in.bookBalance = bankrecon::bookBalance("1200", in.monthEnd);
-      std::string statement;
+      bankrecon::StringSink statement;
       Read r{texts(grid), {}};
       r.rows.push_back({in.bookBalance.text()});
       r.unrounded.push_back({r.rows.size() - 1, 0});
@@ -259,7 +261,7 @@ TEST_P(IndexEquivalence, BankReconciliation) {
       } catch (const std::exception &e) {
         r.rows.push_back({"stopped", e.what()}); // an outstanding amount that is no number
       }
-      std::istringstream lines(statement);
+      std::istringstream lines(statement.text);
       for (std::string line; std::getline(lines, line);) {
         const std::string unreconciled = "Unreconciled Balance: ";
         if (line.rfind(unreconciled, 0) == 0) {

@@ -3,6 +3,7 @@
 
 #include "calculator.h"
 #include "clock.h"
+#include "db.h"
 #include "frame.h"
 #include "fulldisk.h"
 #include "recorder.h"
@@ -35,6 +36,11 @@ using bankrecon::OutstandingLine;
 using bankrecon::StatementInput;
 using numbers::Decimal;
 
+OutstandingLine line(std::int64_t id, const char *date, const char *description,
+                     const char *amount) {
+  return {.id = id, .date = date, .description = description, .amount = amount};
+}
+
 const char *const kHead1200Feb = "Bank Reconciliation Statemet: \n"
                                  "Month Ended : 20250228\n"
                                  "Bank Account : Cash at Bank\n"
@@ -47,11 +53,12 @@ TEST(Statement, GoldenTexts) {
     std::string text;
   } cases[] = {
       {"reconciles",
-       {"20250228",
-        "Cash at Bank",
-        "1000",
-        Decimal::parse("849.5"),
-        {{1, "20250110", "Cheque 101", "-250.5"}, {4, "20250227", "Deposit", "100.0"}}},
+       {.monthEnd = "20250228",
+        .accountName = "Cash at Bank",
+        .bankBalance = "1000",
+        .bookBalance = Decimal::parse("849.5"),
+        .outstanding = {line(1, "20250110", "Cheque 101", "-250.5"),
+                        line(4, "20250227", "Deposit", "100.0")}},
        std::string(kHead1200Feb) + "Balance as per Bank Statement: 1000\n"
                                    "\n"
                                    "+-: Outstanding checks \n"
@@ -62,7 +69,11 @@ TEST(Statement, GoldenTexts) {
                                    "Book Balance: 849.5\n"
                                    "Unreconciled Balance: 0.0\n"},
       {"no lines: the typed balance is kept as typed, blanks and exponent included",
-       {"20250228", "Cash at Bank", " 1e3 ", Decimal(), {}},
+       {.monthEnd = "20250228",
+        .accountName = "Cash at Bank",
+        .bankBalance = " 1e3 ",
+        .bookBalance = Decimal(),
+        .outstanding = {}},
        std::string(kHead1200Feb) + "Balance as per Bank Statement:  1e3 \n"
                                    "\n"
                                    "+-: Outstanding checks \n"
@@ -71,7 +82,11 @@ TEST(Statement, GoldenTexts) {
                                    "Book Balance: 1000.0\n"
                                    "Unreconciled Balance: -1000.0\n"},
       {"balances are exact and not rounded, empty texts stay empty",
-       {"20250228", "", "0.1", Decimal::parse("0.3"), {{7, "20250201", "", "0.2"}}},
+       {.monthEnd = "20250228",
+        .accountName = "",
+        .bankBalance = "0.1",
+        .bookBalance = Decimal::parse("0.3"),
+        .outstanding = {line(7, "20250201", "", "0.2")}},
        "Bank Reconciliation Statemet: \n"
        "Month Ended : 20250228\n"
        "Bank Account : \n"
@@ -87,32 +102,34 @@ TEST(Statement, GoldenTexts) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string out = "left over";
+    bankrecon::StringSink out;
+    out.text = "left over";
     bankrecon::writeStatement(c.in, out);
-    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(out.text, c.text);
     EXPECT_EQ(c.text.substr(0, bankrecon::statementHead(c.in).size()),
               bankrecon::statementHead(c.in));
   }
 }
 
 TEST(Statement, ANumberThatDoesNotReadStopsWithWhatWasWritten) {
-  StatementInput in{"20250228",
-                    "Cash at Bank",
-                    "100",
-                    Decimal(),
-                    {{1, "20250101", "Fine", "5.0"}, {2, "20250102", "Bad", "12abc"}}};
-  std::string out;
+  StatementInput in{
+      .monthEnd = "20250228",
+      .accountName = "Cash at Bank",
+      .bankBalance = "100",
+      .bookBalance = Decimal(),
+      .outstanding = {line(1, "20250101", "Fine", "5.0"), line(2, "20250102", "Bad", "12abc")}};
+  bankrecon::StringSink out;
   try {
     bankrecon::writeStatement(in, out);
     FAIL() << "no failure";
   } catch (const std::invalid_argument &e) {
     EXPECT_STREQ(e.what(), "the amount \"12abc\" of line 2 is not a number");
   }
-  EXPECT_EQ(out, bankrecon::statementHead(in) + "20250101 Fine 5.0\n");
+  EXPECT_EQ(out.text, bankrecon::statementHead(in) + "20250101 Fine 5.0\n");
 
   in.bankBalance = "1,000";
   EXPECT_THROW(bankrecon::writeStatement(in, out), std::invalid_argument);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.text, "");
   try {
     bankrecon::readBankBalance("1,000");
     FAIL() << "no failure";
@@ -169,7 +186,9 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
   postLines();
   VectorSink sink;
   std::vector<OutstandingLine> outstanding;
-  bankrecon::bankLines("1200", "20250201", "20250228", sink, &outstanding);
+  db::read([&](SQLite::Database &conn) {
+    bankrecon::bankLines(conn, "1200", "20250201", "20250228", sink, &outstanding);
+  });
   EXPECT_EQ(sink.texts(), kFebGrid);
   // The statement's lines, in id order across both groups; the statement's own query agrees.
   std::vector<std::int64_t> ids;
@@ -179,7 +198,8 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 3, 7, 8, 9}));
   EXPECT_EQ(outstanding[1].description, "Dépôt février");
   EXPECT_EQ(outstanding[1].amount, "100.0");
-  const auto again = bankrecon::outstandingLines("1200", "20250228");
+  const auto again = db::read(
+      [](SQLite::Database &conn) { return bankrecon::outstandingLines(conn, "1200", "20250228"); });
   ASSERT_EQ(again.size(), outstanding.size());
   for (std::size_t i = 0; i < again.size(); ++i) {
     EXPECT_EQ(again[i].id, outstanding[i].id);
@@ -192,7 +212,9 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
 
   // January: line 2 is cleared and in the month, so it is listed; nothing comes before January.
   sink.clear();
-  bankrecon::bankLines("1200", "20250101", "20250128", sink);
+  db::read([&](SQLite::Database &conn) {
+    bankrecon::bankLines(conn, "1200", "20250101", "20250128", sink);
+  });
   EXPECT_EQ(sink.texts(), (Rows{{"1", "20250115", "Old cheque", "-250.5", ""},
                                 {"2", "20250120", "Old deposit", "300.0", "x"},
                                 {"7", "20250118", "Unticked", "10.0", ""},
@@ -511,8 +533,48 @@ TEST_F(Screen, ADatabaseFailureIsReportedAndSearchGoesOn) {
   EXPECT_EQ(shown[1].text, QStringLiteral("Error due to : no such table: gl_tran"));
   EXPECT_EQ(grid->records()->rowCount(), 0);
   // The head was written before the book balance failed.
-  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(bankrecon::statementHead(
-                                     {"20250228", "Cash at Bank", "280", Decimal(), {}})));
+  EXPECT_EQ(area->toPlainText(),
+            QString::fromUtf8(bankrecon::statementHead({.monthEnd = "20250228",
+                                                        .accountName = "Cash at Bank",
+                                                        .bankBalance = "280",
+                                                        .bookBalance = Decimal(),
+                                                        .outstanding = {}})));
+}
+
+// The statement is written line by line: an amount that does not read stops it there, and the
+// area shows what was written up to that line beside the report.
+TEST_F(Screen, AnAmountThatDoesNotReadStopsTheStatementWithTheLinesBeforeIt) {
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, amount, description) VALUES"
+          " (10, '1200', '20250215', '12abc', 'Typed by hand')");
+  searchFeb();
+  boxes.expectOne(QStringLiteral("Error"),
+                  QStringLiteral("Error due to : the amount \"12abc\" of line 10 is not a number"));
+  const QString text = area->toPlainText();
+  const qsizetype cut = QString::fromUtf8(kFebStatement).indexOf(QStringLiteral("\nBook Balance"));
+  EXPECT_EQ(text, QString::fromUtf8(kFebStatement).left(cut));
+}
+
+// A long bank grid is read under the progress dialog; its Cancel ends the Search with the grid,
+// the fields and the statement as they were.
+TEST_F(Screen, CancelOfALongListingLeavesTheGridAndTheStatementAsTheyWere) {
+  searchFeb();
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+          " INSERT INTO gl_tran (ac_id, date, amount, description)"
+          " SELECT '1200', '20250220', '1.0', 'Many' FROM n");
+  boxes.cancelProgressAt(2048);
+  ui::type(window.get(), QStringLiteral("var_search"), QStringLiteral("3280"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, QStringLiteral("progress"));
+  EXPECT_EQ(gridRows(), kFebGrid);
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("135.5"));
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(kFebStatement));
+
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  EXPECT_EQ(grid->records()->rowCount(), static_cast<int>(kFebGrid.size()) + 3000);
+  EXPECT_EQ(field("var_bookbal"), QStringLiteral("3135.5"));
 }
 
 QByteArray fileBytes(const QString &path) {

@@ -603,6 +603,48 @@ TEST(LockedFile, EveryWriteWaitsForAnotherProgramsShortWrite) {
           " writes pressed meanwhile, " + std::to_string(done) + " waited and were done");
 }
 
+// --- a bank Search while another program posts ---------------------------------------------
+
+// The other program posts pairs on the bank account all the while. With every line unticked,
+// the statement's outstanding lines make up the whole book balance, so a Bank Statement Balance
+// of 0 leaves nothing unreconciled, and the grid lists exactly the statement's lines, as long as
+// the lines, the name and the book balance are read at one moment, whatever is posted between.
+TEST(OtherProgramPosting, EveryBankSearchReconcilesTheLinesItListedWithItsBookBalance) {
+  TempWorkdir dir;
+  sqlExec("UPDATE gl_tran SET txt1 = '' WHERE ac_id = '1200'");
+  DialogRecorder boxes;
+  ui::Window w;
+  new bankreconClass(w.get());
+  ui::type(w.get(), "var_ac_code", "1200");
+  ui::type(w.get(), "var_year", "2024");
+  ui::choose(w.get(), "var_month", "05");
+  ui::type(w.get(), "var_search", "0");
+  RecordGrid *g = grid(w.get(), "chartac_Table");
+  auto *area = w.get()->findChild<QPlainTextEdit *>(QStringLiteral("txt_bill_area"));
+  ASSERT_NE(area, nullptr);
+  OtherProgram poster({QStringLiteral("post"), QStringLiteral("bank")}, "1");
+  int firstListed = -1;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE("Search " + std::to_string(i + 1));
+    ui::click(w.get(), "btn_search");
+    boxes.expectNone();
+    const QString text = area->toPlainText();
+    const qsizetype from = text.indexOf(QStringLiteral("+-: Outstanding checks \n\n"));
+    const qsizetype to = text.indexOf(QStringLiteral("\n\nBook Balance: "));
+    ASSERT_TRUE(from >= 0 && to >= from) << text.toStdString();
+    const qsizetype statementLines =
+        text.mid(from, to - from).count(QLatin1Char('\n')) - 1; // the heading's own line end
+    EXPECT_EQ(statementLines, g->records()->rowCount());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Unreconciled Balance: 0.0\n")))
+        << text.right(80).toStdString();
+    if (firstListed < 0)
+      firstListed = g->records()->rowCount();
+  }
+  ASSERT_TRUE(poster.kill()) << "the helper stopped posting by itself: "
+                             << poster.errors().toStdString();
+  EXPECT_GT(g->records()->rowCount(), firstListed) << "pairs were posted between the Searches";
+}
+
 // --- 3. not a database --------------------------------------------------------------------
 
 /// A screen opened from the dashboard and one operation on it that reads the database.

@@ -8,10 +8,10 @@
 #include "totals.h"
 
 #include "account.h"
-#include "bankrecon.h"
 #include "db.h"
 #include "financereport.h"
 #include "ledgeraccount.h"
+#include "reconciliation.h"
 #include "recorder.h"
 #include "remove.h"
 #include "schema.h"
@@ -35,6 +35,11 @@
 #include <vector>
 
 namespace {
+
+/// The bank reconciliation's book balance, read on a connection of its own.
+numbers::Decimal bookBalance(const std::string &acId, const std::string &end) {
+  return db::read([&](SQLite::Database &conn) { return bankrecon::bookBalance(conn, acId, end); });
+}
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -79,7 +84,7 @@ Rows figures() {
       append(out, rows.texts());
     }
     for (const char *end : {"20230128", "20240228", "20240628", "20241228", "2024"})
-      out.push_back({code, end, bankrecon::bookBalance(code, end).text()});
+      out.push_back({code, end, bookBalance(code, end).text()});
   }
   return out;
 }
@@ -521,7 +526,7 @@ TEST_F(Totals, TheReadersReadTheTotals) {
       return out.texts();
     };
     ASSERT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [0.0]"));
-    ASSERT_EQ(bankrecon::bookBalance("1100", "20240228").text(), "500.0");
+    ASSERT_EQ(bookBalance("1100", "20240228").text(), "500.0");
     ASSERT_EQ(bf(), "500.0");
     ASSERT_EQ(cashInTrialBalance(), "520.0");
     ASSERT_TRUE(unbalanced().empty());
@@ -535,7 +540,7 @@ TEST_F(Totals, TheReadersReadTheTotals) {
             " SET cents = cents + 1000"
             " WHERE ac_id = '1100' AND date = '20240612'");
     EXPECT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [110.0]"));
-    EXPECT_EQ(bankrecon::bookBalance("1100", "20240228").text(), "600.0");
+    EXPECT_EQ(bookBalance("1100", "20240228").text(), "600.0");
     EXPECT_EQ(bf(), "600.0");
     EXPECT_EQ(cashInTrialBalance(), "630.0");
     EXPECT_EQ(unbalanced(), (Rows{{"20240110", "100.0"}, {"20240612", "10.0"}}));
@@ -859,14 +864,16 @@ TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
             },
             amount);
         stops(
-            "book balance", [] { bankrecon::bookBalance("1200", "20240331"); }, amount);
+            "book balance", [] { bookBalance("1200", "20240331"); }, amount);
         stops(
             "bank statement",
             [] {
               bankrecon::StatementInput input;
               input.bankBalance = "10.0";
-              input.outstanding = bankrecon::outstandingLines("1200", "20240331");
-              std::string text;
+              input.outstanding = db::read([](SQLite::Database &conn) {
+                return bankrecon::outstandingLines(conn, "1200", "20240331");
+              });
+              bankrecon::StringSink text;
               bankrecon::writeStatement(input, text);
             },
             amount);

@@ -78,6 +78,10 @@ CsvTable readCsv(const std::string &bytes, const Tick &tick = {});
 /// The first 5,000 lines' records of a CSV file, for the mapping step: read() guesses on the
 /// same lines, so guessMapping of this table is the mapping read() uses when given none.
 CsvTable readCsvStart(const std::string &bytes);
+/// The table of a CSV file's first bytes, on which its columns are chosen. When the file goes on
+/// (`cut`), the part is cut after a whole line; a cut inside a quoted field that spans lines is
+/// moved back a line until it reads. Throws ReadError.
+CsvTable readCsvPreview(std::string bytes, bool cut);
 
 enum class DateForm { Iso, DayDotMonth, DayMonthSlash, MonthDaySlash };
 enum class DecimalMark { Point, Comma };

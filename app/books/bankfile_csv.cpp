@@ -686,6 +686,24 @@ CsvTable readCsvStart(const std::string &bytes) {
   return t;
 }
 
+CsvTable readCsvPreview(std::string bytes, bool cut) {
+  if (!cut)
+    return readCsv(bytes);
+  for (int tries = 0;; ++tries) {
+    const std::size_t end = bytes.find_last_of('\n');
+    if (end == std::string::npos)
+      return readCsv(bytes);
+    bytes.resize(end + 1);
+    try {
+      return readCsv(bytes);
+    } catch (const ReadError &) {
+      if (tries >= 20)
+        throw;
+    }
+    bytes.pop_back();
+  }
+}
+
 namespace detail {
 
 Statement readCsv(const std::string &bytes, const std::optional<CsvMapping> &given,

@@ -31,7 +31,8 @@ std::string firstText(SQLite::Database &conn, const char *query, std::string_vie
 bool hasTables(SQLite::Database &conn) { return conn.execAndGet(sql::hasTables).getInt() != 0; }
 
 Identity lastIdentity(SQLite::Database &conn, std::string_view acId) {
-  return {firstText(conn, sql::lastAccount, acId), firstText(conn, sql::lastCurrency, acId)};
+  return {.account = firstText(conn, sql::lastAccount, acId),
+          .currency = firstText(conn, sql::lastCurrency, acId)};
 }
 
 std::vector<bool> alreadyImported(SQLite::Database &conn, std::string_view acId,

@@ -281,6 +281,23 @@ std::optional<std::string> shifted(std::string_view date, int days) {
   return std::string(out);
 }
 
+std::string firstDate(const bankfile::Statement &statement) {
+  std::string first;
+  for (const bankfile::StatementLine &l : statement.lines)
+    if (first.empty() || l.date < first)
+      first = l.date;
+  return first;
+}
+
+std::string endDate(const bankfile::Statement &statement) {
+  if (!statement.closingDate.empty())
+    return statement.closingDate;
+  std::string last;
+  for (const bankfile::StatementLine &l : statement.lines)
+    last = std::max(last, l.date);
+  return last;
+}
+
 namespace {
 std::vector<BookLine> linesOf(SQLite::Database &conn, const char *query, std::string_view acId,
                               std::string_view from, std::string_view to) {
@@ -294,7 +311,11 @@ std::vector<BookLine> linesOf(SQLite::Database &conn, const char *query, std::st
     return c ? std::string(*c) : std::string();
   };
   while (q.executeStep())
-    lines.push_back({q.getColumn(0).getInt64(), text(1), text(2), text(3), text(4)});
+    lines.push_back({.id = q.getColumn(0).getInt64(),
+                     .date = text(1),
+                     .jrNo = text(2),
+                     .description = text(3),
+                     .amount = text(4)});
   return lines;
 }
 } // namespace

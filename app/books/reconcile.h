@@ -77,6 +77,12 @@ std::optional<int> daysBetween(std::string_view from, std::string_view to);
 /// not read.
 std::optional<std::string> shifted(std::string_view date, int days);
 
+/// The statement's first day: the date of its earliest line (statement dates, as read); empty
+/// when it has no lines.
+std::string firstDate(const bankfile::Statement &statement);
+/// The statement's last day: its closing date, else the date of its latest line.
+std::string endDate(const bankfile::Statement &statement);
+
 // ---- Reading the books ----
 
 /// The account's name in the chart (a NULL name as the empty text); nullopt when no account has
