@@ -457,7 +457,7 @@ QString writeBankStatement() {
                          "25.06.2025;SALARY JUNE;-4.600,00;18.626,35\n"
                          "27.06.2025;INTEREST;98,60;18.724,95\n"
                          "30.06.2025;Service charge;-15,00;18.709,95\n";
-  const QString path = QDir::current().filePath(QStringLiteral("june.csv"));
+  QString path = QDir::current().filePath(QStringLiteral("june.csv"));
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
     fail(QStringLiteral("cannot write ") + path);
