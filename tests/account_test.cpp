@@ -1,8 +1,10 @@
 #include "account.h"
 
 #include "calculator.h"
+#include "db.h"
 #include "frame.h"
 #include "grid.h"
+#include "journal.h"
 #include "recorder.h"
 #include "schema.h"
 #include "ui.h"
@@ -800,7 +802,7 @@ TEST(JournalDateFilter, NarrowAndBroadPatternsGiveTheSameRowsAsAPlainScan) {
   for (const char *pattern : {"2", "03", "20240315", "2024_3", "'", "ABC", "%", "zz", "21"}) {
     SCOPED_TRACE(pattern);
     VectorSink rows;
-    journal::linesMatchingDate(QString::fromUtf8(pattern), rows);
+    db::read([&](SQLite::Database &conn) { journal::linesMatchingDate(conn, pattern, rows); });
     const std::string escaped = QString::fromUtf8(pattern).replace("'", "''").toStdString();
     EXPECT_EQ(rows.texts(), reference(escaped));
   }
@@ -828,7 +830,7 @@ TEST(JournalBalance, CaptionRoundsTheTotal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.caption);
-    EXPECT_EQ(journal::balanceCaption(c.total).toStdString(), c.caption);
+    EXPECT_EQ(journal::balanceCaption(c.total), c.caption);
   }
 }
 
