@@ -192,20 +192,18 @@ public:
     SQLite::Statement q(db, "SELECT date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
                             " WHERE id = ?");
     q.bind(1, static_cast<int64_t>(id));
-    journal::ShownLine l;
     if (!q.executeStep())
-      return l;
+      return {};
     const auto text = [&q](int i) {
       return q.getColumn(i).isNull() ? std::nullopt
                                      : std::optional<std::string>(q.getColumn(i).getString());
     };
-    l.date = text(0);
-    l.jrNo = text(1);
-    l.acId = text(2);
-    l.acName = text(3);
-    l.description = text(4);
-    l.amount = text(5);
-    return l;
+    return {.date = text(0),
+            .jrNo = text(1),
+            .acId = text(2),
+            .acName = text(3),
+            .description = text(4),
+            .amount = text(5)};
   }
 
   void correct(int n) {
