@@ -10,7 +10,6 @@
 #include "journal.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,21 +72,10 @@ int lock() {
 int write(int ms) {
   SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
   conn.exec("BEGIN IMMEDIATE");
-  const journal::Line line = pairLine("other-program", 1);
-  SQLite::Statement q(conn, "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no,"
-                            " amount, description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  journal::Line line = pairLine("other-program", 1);
   for (const char *amount : {"10.0", "-10.0"}) {
-    q.bind(1, line.acId);
-    q.bind(2, line.acName);
-    q.bind(3, line.year);
-    q.bind(4, line.month);
-    q.bind(5, line.day);
-    q.bind(6, line.date());
-    q.bind(7, line.jrNo);
-    q.bind(8, amount);
-    q.bind(9, line.description);
-    q.exec();
-    q.reset();
+    line.amount = amount;
+    journal::postLine(conn, line);
   }
   say("writing");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
