@@ -4,7 +4,8 @@
 // after the success box keeps the pair). "post_pair_sync/app" is the program's own Save path.
 // Then what deleting only the listed lines costs Remove against deleting the whole table.
 
-#include "account.h"
+#include "db.h"
+#include "journal.h"
 #include "screen_helpers.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -54,15 +55,17 @@ const bool registered = [] {
                     });
   registerPerSize("post_pair_sync/app", Variant::Indexed, [](benchmark::State &state, auto n) {
     const std::string date = facts(n).lastDate;
-    const journal::Line line{"6300",
-                             "Utility Bills",
-                             date.substr(0, 4),
-                             date.substr(4, 2),
-                             date.substr(6, 2),
-                             "JV-BENCH",
-                             "",
-                             "Power"};
-    timePostings(state, [&] { journal::postPair(line, 80, "1200"); });
+    const journal::Line line{.acId = "6300",
+                             .acName = "Utility Bills",
+                             .year = date.substr(0, 4),
+                             .month = date.substr(4, 2),
+                             .day = date.substr(6, 2),
+                             .jrNo = "JV-BENCH",
+                             .amount = "",
+                             .description = "Power"};
+    timePostings(state, [&] {
+      db::write([&](SQLite::Database &conn) { journal::postPair(conn, line, 80, "1200"); });
+    });
   });
   // Remove deletes only the lines its list held, which costs the table's fast path for a delete
   // without WHERE: both statements on a fresh copy of the ledger each time (copied untimed).

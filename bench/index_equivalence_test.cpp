@@ -8,9 +8,9 @@
 // unreconciled balance) are exact decimal sums, whatever order the database visits the lines
 // in, so they too must be the same text as every other cell.
 
-#include "account.h"
 #include "db.h"
 #include "financereport.h"
+#include "journal.h"
 #include "ledger_generator.h"
 #include "ledgeraccount.h"
 #include "numbers.h"
@@ -279,14 +279,17 @@ TEST_P(IndexEquivalence, BankReconciliation) {
 TEST_P(IndexEquivalence, JournalLists) {
   expectSame([] {
     VectorSink latest, unbalanced, matching, ofDate;
-    journal::latestLines(latest);
-    journal::unbalancedDates(unbalanced);
-    journal::linesMatchingDate(QStringLiteral("202503"), matching);
-    journal::linesOfDate(QStringLiteral("20251228"), ofDate);
+    const std::string caption = db::read([&](SQLite::Database &conn) {
+      journal::latestLines(conn, latest);
+      journal::unbalancedDates(conn, unbalanced);
+      journal::linesMatchingDate(conn, "202503", matching);
+      journal::linesOfDate(conn, "20251228", ofDate);
+      return journal::balanceCaption(journal::balance(conn));
+    });
     Rows all = texts(latest);
     for (const Rows &r : {texts(unbalanced), texts(matching), texts(ofDate)})
       all.insert(all.end(), r.begin(), r.end());
-    all.push_back({journal::balanceCaption(journal::balance()).toStdString()});
+    all.push_back({caption});
     return Read{all, {}};
   });
 }

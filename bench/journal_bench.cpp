@@ -4,6 +4,7 @@
 #include "account.h"
 #include "accounts.h"
 #include "db.h"
+#include "journal.h"
 #include "literal.h"
 #include "screen_helpers.h"
 
@@ -27,9 +28,14 @@ void fillPosting(QWidget *w, const std::string &date) {
 
 /// The account line of the pair the data-function benchmarks post on `date`.
 journal::Line utilityBill(const std::string &date) {
-  return {
-      "6300", "Utility Bills", date.substr(0, 4), date.substr(4, 2), date.substr(6, 2), "JV-BENCH",
-      "",     "Power"};
+  return {.acId = "6300",
+          .acName = "Utility Bills",
+          .year = date.substr(0, 4),
+          .month = date.substr(4, 2),
+          .day = date.substr(6, 2),
+          .jrNo = "JV-BENCH",
+          .amount = "",
+          .description = "Power"};
 }
 
 const bool registered = [] {
@@ -46,8 +52,10 @@ const bool registered = [] {
     for (auto _ : state) {
       RecordTable picker, list;
       db::read([&](SQLite::Database &conn) { accounts::picker::all(conn, picker); });
-      journal::latestLines(list);
-      const QString caption = journal::balanceCaption(journal::balance());
+      const std::string caption = db::read([&](SQLite::Database &conn) {
+        journal::latestLines(conn, list);
+        return journal::balanceCaption(journal::balance(conn));
+      });
       benchmark::DoNotOptimize(caption.size());
       state.counters["rows"] = static_cast<double>(list.rowCount());
     }
@@ -81,10 +89,14 @@ const bool registered = [] {
     const long long before = maxLineId();
     const journal::Line line = utilityBill(date);
     for (auto _ : state) {
-      journal::postPair(line, 80, "1200");
+      db::write([&](SQLite::Database &conn) { journal::postPair(conn, line, 80, "1200"); });
       RecordTable list;
-      journal::transactionList(QString::fromStdString(date), list);
-      const QString caption = journal::balanceCaption(journal::balance());
+      db::read([&](SQLite::Database &conn) {
+        journal::transactionList(conn, date, list);
+        journal::largestId(conn);
+      });
+      const std::string caption = db::read(
+          [](SQLite::Database &conn) { return journal::balanceCaption(journal::balance(conn)); });
       benchmark::DoNotOptimize(caption.size());
       state.PauseTiming();
       removeLinesAbove(before);
@@ -97,7 +109,7 @@ const bool registered = [] {
     const long long before = maxLineId();
     const journal::Line line = utilityBill(date);
     for (auto _ : state) {
-      journal::postPair(line, 80, "1200");
+      db::write([&](SQLite::Database &conn) { journal::postPair(conn, line, 80, "1200"); });
       state.PauseTiming();
       removeLinesAbove(before);
       state.ResumeTiming();
@@ -134,11 +146,16 @@ const bool registered = [] {
   registerApp(
       "journal_filter",
       [](benchmark::State &state, auto n) {
-        const QString date = QString::fromStdString(facts(n).lastDate);
+        const std::string date = facts(n).lastDate;
         for (auto _ : state) {
           RecordTable list;
-          journal::linesMatchingDate(date, list);
-          const QString caption = journal::balanceCaption(journal::balance());
+          db::read([&](SQLite::Database &conn) {
+            journal::linesMatchingDate(conn, date, list);
+            journal::largestId(conn);
+          });
+          const std::string caption = db::read([](SQLite::Database &conn) {
+            return journal::balanceCaption(journal::balance(conn));
+          });
           benchmark::DoNotOptimize(caption.size());
           state.counters["rows"] = static_cast<double>(list.rowCount());
         }
@@ -167,7 +184,7 @@ const bool registered = [] {
   registerApp("journal_check", [](benchmark::State &state, auto) {
     for (auto _ : state) {
       RecordTable out;
-      journal::unbalancedDates(out);
+      db::read([&](SQLite::Database &conn) { journal::unbalancedDates(conn, out); });
       state.counters["rows"] = static_cast<double>(out.rowCount());
     }
   });

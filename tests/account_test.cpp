@@ -1,8 +1,10 @@
 #include "account.h"
 
 #include "calculator.h"
+#include "db.h"
 #include "frame.h"
 #include "grid.h"
+#include "journal.h"
 #include "recorder.h"
 #include "schema.h"
 #include "ui.h"
@@ -18,6 +20,9 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -155,6 +160,28 @@ TEST_F(JournalScreen, OpensWithEmptyFormAllAccountsAndOnlySaveEnabled) {
   EXPECT_EQ(order, (QStringList{"var_masterac", "var_year", "var_month", "var_day", "var_ac_code",
                                 "var_ac_name", "var_jrno", "var_desc", "var_amount", "btn_add",
                                 "btn_clear"}));
+}
+
+// What each grid's columns show: headings and widths as the user sees them on an empty ledger,
+// where no key needs more room.
+TEST_F(JournalScreen, GridsShowTheirHeadingsAtTheirWidths) {
+  using Columns = std::vector<std::pair<std::string, int>>;
+  const auto shown = [](RecordGrid *grid) {
+    Columns out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      out.emplace_back(grid->model()->headerData(c, Qt::Horizontal).toString().toStdString(),
+                       grid->columnWidth(c));
+    return out;
+  };
+  EXPECT_EQ(shown(lines()), (Columns{{"ID", 55},
+                                     {"Date", 75},
+                                     {"Jr No", 60},
+                                     {"A/c Code", 70},
+                                     {"A/c Name", 140},
+                                     {"Description", 255},
+                                     {"Amount", 95}}));
+  EXPECT_EQ(unbalanced()->records()->columnIds(), (QStringList{"date", "amount"}));
+  EXPECT_EQ(shown(unbalanced()), (Columns{{"Date", 105}, {"Amount", 105}}));
 }
 
 TEST_F(JournalScreen, SingleLineSavePreparesTheOtherSide) {
@@ -800,7 +827,7 @@ TEST(JournalDateFilter, NarrowAndBroadPatternsGiveTheSameRowsAsAPlainScan) {
   for (const char *pattern : {"2", "03", "20240315", "2024_3", "'", "ABC", "%", "zz", "21"}) {
     SCOPED_TRACE(pattern);
     VectorSink rows;
-    journal::linesMatchingDate(QString::fromUtf8(pattern), rows);
+    db::read([&](SQLite::Database &conn) { journal::linesMatchingDate(conn, pattern, rows); });
     const std::string escaped = QString::fromUtf8(pattern).replace("'", "''").toStdString();
     EXPECT_EQ(rows.texts(), reference(escaped));
   }
@@ -828,7 +855,7 @@ TEST(JournalBalance, CaptionRoundsTheTotal) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.caption);
-    EXPECT_EQ(journal::balanceCaption(c.total).toStdString(), c.caption);
+    EXPECT_EQ(journal::balanceCaption(c.total), c.caption);
   }
 }
 

@@ -7,9 +7,9 @@
 // which gives the older copy its totals.
 #include "totals.h"
 
-#include "account.h"
 #include "db.h"
 #include "financereport.h"
+#include "journal.h"
 #include "ledgeraccount.h"
 #include "reconciliation.h"
 #include "recorder.h"
@@ -45,13 +45,23 @@ using Rows = std::vector<std::vector<std::string>>;
 
 void append(Rows &to, const Rows &rows) { to.insert(to.end(), rows.begin(), rows.end()); }
 
+/// The journal's balance caption, read as its screen reads it.
+std::string journalCaption() {
+  return db::read(
+      [](SQLite::Database &conn) { return journal::balanceCaption(journal::balance(conn)); });
+}
+/// The journal's unbalanced dates into `out`; false for a ledger without lines.
+bool journalUnbalanced(RowSink &out) {
+  return db::read([&](SQLite::Database &conn) { return journal::unbalancedDates(conn, out); });
+}
+
 /// Every figure the totals serve, read through the program's data functions in the working
 /// directory.
 Rows figures() {
   Rows out;
-  out.push_back({journal::balanceCaption(journal::balance()).toStdString()});
+  out.push_back({journalCaption()});
   VectorSink unbalanced;
-  out.push_back({journal::unbalancedDates(unbalanced) ? "has lines" : "no lines"});
+  out.push_back({journalUnbalanced(unbalanced) ? "has lines" : "no lines"});
   append(out, unbalanced.texts());
 
   const std::vector<statements::Period> periods = {
@@ -174,9 +184,11 @@ public:
     for (int i = 0; i < n; ++i) {
       const int kind = pick(10);
       if (kind < 6)
-        journal::postPair(line(), amount(), pick(2) ? "1200" : "1100");
+        db::write([&](SQLite::Database &conn) {
+          journal::postPair(conn, line(), amount(), pick(2) ? "1200" : "1100");
+        });
       else if (kind < 8)
-        journal::postLine(withAmount(line()));
+        db::write([&](SQLite::Database &conn) { journal::postLine(conn, withAmount(line())); });
       else
         insertRaw();
     }
@@ -188,20 +200,18 @@ public:
     SQLite::Statement q(db, "SELECT date, jr_no, ac_id, ac_name, description, amount FROM gl_tran"
                             " WHERE id = ?");
     q.bind(1, static_cast<int64_t>(id));
-    journal::ShownLine l;
     if (!q.executeStep())
-      return l;
+      return {};
     const auto text = [&q](int i) {
       return q.getColumn(i).isNull() ? std::nullopt
                                      : std::optional<std::string>(q.getColumn(i).getString());
     };
-    l.date = text(0);
-    l.jrNo = text(1);
-    l.acId = text(2);
-    l.acName = text(3);
-    l.description = text(4);
-    l.amount = text(5);
-    return l;
+    return {.date = text(0),
+            .jrNo = text(1),
+            .acId = text(2),
+            .acName = text(3),
+            .description = text(4),
+            .amount = text(5)};
   }
 
   void correct(int n) {
@@ -211,7 +221,13 @@ public:
         return;
       switch (pick(6)) {
       case 0:
-      case 1: journal::updateLine(*id, withAmount(line()), shown(*id)); break;
+      case 1: {
+        const journal::ShownLine was = shown(*id);
+        db::write([&](SQLite::Database &conn) {
+          journal::updateLine(conn, *id, withAmount(line()), was);
+        });
+        break;
+      }
       case 2: set("amount", anyAmount(), *id); break;
       case 3: set("date", anyDate(), *id); break;
       case 4: set("ac_id", pickOf(kCodes), *id); break;
@@ -222,8 +238,10 @@ public:
 
   void remove(int n) {
     for (int i = 0; i < n; ++i)
-      if (const std::optional<long long> id = someLine())
-        journal::deleteLine(*id, shown(*id));
+      if (const std::optional<long long> id = someLine()) {
+        const journal::ShownLine was = shown(*id);
+        db::write([&](SQLite::Database &conn) { journal::deleteLine(conn, *id, was); });
+      }
     // Another program's delete of many lines at once.
     SQLite::Database db("brenvik.db", SQLite::OPEN_READWRITE);
     SQLite::Statement q(db, "DELETE FROM gl_tran WHERE id % 9 = ?");
@@ -255,7 +273,14 @@ private:
     const std::string d = date();
     const std::string code = *pickOf(std::vector<std::optional<std::string>>(
         kCodes.begin(), kCodes.end() - 1)); // the program always writes a code
-    return {code, "Name " + code, d.substr(0, 4), d.substr(4, 2), d.substr(6, 2), "J", "", "Line"};
+    return {.acId = code,
+            .acName = "Name " + code,
+            .year = d.substr(0, 4),
+            .month = d.substr(4, 2),
+            .day = d.substr(6, 2),
+            .jrNo = "J",
+            .amount = "",
+            .description = "Line"};
   }
   journal::Line withAmount(journal::Line l) {
     l.amount = numbers::amountText(amount());
@@ -522,10 +547,10 @@ TEST_F(Totals, TheReadersReadTheTotals) {
     };
     const auto unbalanced = [] {
       VectorSink out;
-      journal::unbalancedDates(out);
+      journalUnbalanced(out);
       return out.texts();
     };
-    ASSERT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [0.0]"));
+    ASSERT_EQ(journalCaption(), "Balance: [0.0]");
     ASSERT_EQ(bookBalance("1100", "20240228").text(), "500.0");
     ASSERT_EQ(bf(), "500.0");
     ASSERT_EQ(cashInTrialBalance(), "520.0");
@@ -539,7 +564,7 @@ TEST_F(Totals, TheReadersReadTheTotals) {
             std::string(totals::kDayTable) +
             " SET cents = cents + 1000"
             " WHERE ac_id = '1100' AND date = '20240612'");
-    EXPECT_EQ(journal::balanceCaption(journal::balance()), QStringLiteral("Balance: [110.0]"));
+    EXPECT_EQ(journalCaption(), "Balance: [110.0]");
     EXPECT_EQ(bookBalance("1100", "20240228").text(), "600.0");
     EXPECT_EQ(bf(), "600.0");
     EXPECT_EQ(cashInTrialBalance(), "630.0");
@@ -830,12 +855,13 @@ TEST_F(Totals, AnAmountBeyondTheExactSumsStopsEveryReaderNamingItsLine) {
                         " VALUES (76, '1200', '20240301', '10.0'), (77, '1200', '20240305', '") +
             amount + "')");
         stops(
-            "balance", [] { journal::balance(); }, amount);
+            "balance", [] { db::read([](SQLite::Database &conn) { journal::balance(conn); }); },
+            amount);
         stops(
             "unbalanced dates",
             [] {
               VectorSink out;
-              journal::unbalancedDates(out);
+              journalUnbalanced(out);
             },
             amount);
         stops(

@@ -439,6 +439,82 @@ std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::st
 
 // --- the journal's readers ---
 
+namespace sql {
+// Without the totals: both read the (date, amount) index alone, and sum the amount texts
+// exactly.
+constexpr const char *ledgerLinesSum =
+    "SELECT EXISTS (SELECT 1 FROM gl_tran), decimal_sum(amount, id) FROM gl_tran";
+constexpr const char *dateLinesSums =
+    "SELECT date, decimal_sum(amount, id) FROM gl_tran GROUP BY date ORDER BY date";
+// From the totals, every date folded into one row in the query (the number of dates grows with
+// the years kept); the lines of a date whose amounts the totals do not all hold are summed from
+// gl_tran, through the date index.
+const std::string ledgerDatesFolded = std::string("SELECT ") + kFolded + " FROM gl_totals_date";
+constexpr const char *inexactDatesSum =
+    "SELECT decimal_sum(amount, id) FROM (SELECT amount, id FROM gl_tran WHERE date IN (SELECT date"
+    " FROM gl_totals_date WHERE dated AND (odd > 0 OR typeof(cents) <> 'integer'))"
+    " UNION ALL SELECT amount, id FROM gl_tran WHERE date IS NULL AND EXISTS (SELECT 1"
+    " FROM gl_totals_date WHERE NOT dated AND (odd > 0 OR typeof(cents) <> 'integer')))";
+constexpr const char *dateSumsFromTotals =
+    "SELECT CASE WHEN dated THEN date END, lines, cents, odd,"
+    " CASE WHEN odd > 0 OR typeof(cents) <> 'integer' THEN (CASE WHEN dated"
+    " THEN (SELECT decimal_sum(amount, id) FROM gl_tran WHERE gl_tran.date = t.date)"
+    " ELSE (SELECT decimal_sum(amount, id) FROM gl_tran WHERE gl_tran.date IS NULL) END) END"
+    " FROM gl_totals_date AS t ORDER BY dated, date";
+constexpr const char *hasDateIndex =
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gl_tran'"
+    " AND name = 'gl_tran_date_amount')";
+} // namespace sql
+
+std::optional<numbers::Decimal> ledgerSum(SQLite::Database &conn) {
+  if (present(conn)) {
+    SQLite::Statement q(conn, sql::ledgerDatesFolded);
+    q.executeStep();
+    Sum all;
+    all.addFolded(q, 0);
+    if (all.lines == 0)
+      return std::nullopt;
+    numbers::Decimal exact = all.sum;
+    if (!all.exact) {
+      SQLite::Statement lines(conn, sql::inexactDatesSum);
+      lines.executeStep();
+      exact += db::decimal(lines, 0).value_or(numbers::Decimal());
+    }
+    return db::exactSum(exact);
+  }
+  SQLite::Statement q(conn, sql::ledgerLinesSum);
+  q.executeStep();
+  if (q.getColumn(0).getInt64() == 0)
+    return std::nullopt;
+  return db::exactSum(db::decimal(q, 1).value_or(numbers::Decimal()));
+}
+
+std::vector<DateSum> dateSums(SQLite::Database &conn) {
+  const bool fromTotals = present(conn);
+  SQLite::Statement q(conn, fromTotals ? sql::dateSumsFromTotals : sql::dateLinesSums);
+  std::vector<DateSum> out;
+  while (q.executeStep()) {
+    numbers::Decimal sum;
+    if (fromTotals) {
+      Sum date;
+      date.add(q, 1);
+      if (date.lines == 0)
+        continue; // a date whose lines were all deleted
+      sum = date.exact ? date.sum : db::decimal(q, 4).value_or(numbers::Decimal());
+    } else {
+      sum = db::decimal(q, 1).value_or(numbers::Decimal());
+    }
+    const Cell date = db::column(q, 0);
+    out.push_back({.date = date ? std::optional<std::string>(*date) : std::nullopt,
+                   .sum = db::exactSum(sum)});
+  }
+  return out;
+}
+
+bool datesIndexed(SQLite::Database &conn) {
+  return conn.execAndGet(sql::hasDateIndex).getInt() != 0;
+}
+
 // --- the ledger account's readers ---
 
 namespace sql {

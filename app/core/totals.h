@@ -151,6 +151,23 @@ std::optional<numbers::Decimal> accountSum(SQLite::Database &conn, const std::st
 
 // --- the journal's readers ---
 
+/// The exact sum of every line's amount, lines without one counting as nothing; nullopt when
+/// gl_tran holds no lines.
+std::optional<numbers::Decimal> ledgerSum(SQLite::Database &conn);
+
+/// The lines of one date, summed.
+struct DateSum {
+  std::optional<std::string> date; ///< nullopt for the lines without a date
+  numbers::Decimal sum;            ///< exact; a line without an amount counts as nothing
+};
+/// Every date that holds lines, in date order (the lines without a date first), with the exact
+/// sum of their amounts. Empty when gl_tran holds no lines.
+std::vector<DateSum> dateSums(SQLite::Database &conn);
+
+/// True when gl_tran's date index is in the file, so that its distinct dates can be stepped
+/// through one search each rather than by reading every line. Throws SQLite::Exception.
+bool datesIndexed(SQLite::Database &conn);
+
 // --- the ledger account's readers ---
 // These give the ledger's figures only where the totals hold them exactly, and nullopt otherwise:
 // the ledger then reads the lines themselves, whole.

@@ -6,10 +6,10 @@
 //                                line arrives on standard input, then lets go and writes nothing
 //   posting_helper write MS      posts one pair in a write transaction that it keeps open for MS
 //                                milliseconds after printing "writing", then commits
-#include "account.h"
+#include "db.h"
+#include "journal.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,18 +22,15 @@
 namespace {
 
 journal::Line pairLine(const std::string &jrNo, long long n) {
-  journal::Line line;
-  line.acId = "6300";
-  line.acName = "Utility Bills";
-  line.year = "2024";
-  line.month = "05";
   const int day = static_cast<int>(n % 28) + 1;
-  line.day = std::to_string(day);
-  if (day < 10)
-    line.day.insert(line.day.begin(), '0');
-  line.jrNo = jrNo;
-  line.description = "Power";
-  return line;
+  return {.acId = "6300",
+          .acName = "Utility Bills",
+          .year = "2024",
+          .month = "05",
+          .day = (day < 10 ? "0" : "") + std::to_string(day),
+          .jrNo = jrNo,
+          .amount = "",
+          .description = "Power"};
 }
 
 /// Never zero, so that every pair is posted; both signs, so both line orders are written.
@@ -50,8 +47,10 @@ void say(const char *word) {
 
 int post(const std::string &prefix) {
   for (long long n = 1;; ++n) {
-    const journal::PairResult r =
-        journal::postPair(pairLine(prefix + "-" + std::to_string(n), n), pairAmount(n), "1200");
+    const journal::PairResult r = db::write([&](SQLite::Database &conn) {
+      return journal::postPair(conn, pairLine(prefix + "-" + std::to_string(n), n), pairAmount(n),
+                               "1200");
+    });
     if (r != journal::PairResult::Posted) {
       std::fprintf(stderr, "pair %lld was not posted\n", n);
       return 1;
@@ -73,21 +72,10 @@ int lock() {
 int write(int ms) {
   SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
   conn.exec("BEGIN IMMEDIATE");
-  const journal::Line line = pairLine("other-program", 1);
-  SQLite::Statement q(conn, "INSERT INTO gl_tran (ac_id, ac_name, year, month, day, date, jr_no,"
-                            " amount, description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  journal::Line line = pairLine("other-program", 1);
   for (const char *amount : {"10.0", "-10.0"}) {
-    q.bind(1, line.acId);
-    q.bind(2, line.acName);
-    q.bind(3, line.year);
-    q.bind(4, line.month);
-    q.bind(5, line.day);
-    q.bind(6, line.date());
-    q.bind(7, line.jrNo);
-    q.bind(8, amount);
-    q.bind(9, line.description);
-    q.exec();
-    q.reset();
+    line.amount = amount;
+    journal::postLine(conn, line);
   }
   say("writing");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
