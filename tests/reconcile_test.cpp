@@ -4,6 +4,8 @@
 #include "crashpoint.h"
 #include "db.h"
 #include "imports.h"
+#include "schema.h"
+#include "totals.h"
 #include "workdir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -11,6 +13,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -416,6 +420,65 @@ TEST_F(Ledger, ApplyKilledAtEveryWriteLeavesAllOrNothing) {
   // Once Apply has returned, a power cut keeps all of it.
   EXPECT_EQ(ledgerState(), after);
   EXPECT_GT(sawAfter, 0);
+}
+
+// The pairs are written with the per-line triggers left out and their totals worked out afresh
+// before the commit: after an Apply the totals are what a fill from the lines gives, and an Apply
+// that stops after a pair is written leaves the lines and the totals as they were, with no stale
+// mark.
+TEST_F(Ledger, ApplyKeepsTheTotalsOfTheLinesAndAHalfWayStopLeavesBothAsTheyWere) {
+  const auto totalsState = [] {
+    std::string out;
+    for (const char *t : {"gl_totals_day", "gl_totals_month", "gl_totals_date"})
+      for (const std::vector<std::string> &row : sqlRows(std::string("SELECT * FROM ") + t))
+        for (const std::string &cell : row)
+          out += cell + "|";
+    return out;
+  };
+  const auto expectExact = [] {
+    SQLite::Database conn = db::open();
+    EXPECT_TRUE(totals::present(conn)) << "no stale mark";
+    EXPECT_EQ(schema::checkTotals(conn), schema::TotalsCheck::Matched);
+  };
+  // Pairs on new dates, in another month and in another year, and on the bank's own dates.
+  Statement st = december();
+  st.lines.push_back(line("2025-01-03", "1200.5", "F4", "DEPOSIT"));
+  st.lines.push_back(line("2024-11-29", "-7.25", "F5", "FEE"));
+  st.lines.push_back(line("2024-12-11", "-3", "F6", "STAMP"));
+
+  // Pairs first, then a tick of a line whose amount was corrected since the review.
+  {
+    Review r = review(st);
+    ASSERT_EQ(r.input.choices.size(), 6u);
+    std::rotate(r.input.choices.begin(), r.input.choices.begin() + 2, r.input.choices.end());
+    ASSERT_TRUE(r.input.choices.back().tick);
+    const std::string kept = totalsState();
+    sqlExec("UPDATE gl_tran SET amount = '-455.0' WHERE id = " + std::to_string(power));
+    const std::string lines = ledgerState(), changed = totalsState();
+    EXPECT_NE(changed, kept);
+    EXPECT_EQ(applyReview(r), reconcile::ApplyResult::ChangedElsewhere);
+    EXPECT_EQ(ledgerState(), lines);
+    EXPECT_EQ(totalsState(), changed);
+    expectExact();
+    sqlExec("UPDATE gl_tran SET amount = '-455.6' WHERE id = " + std::to_string(power));
+  }
+  // A failure after pairs are written (here a choice past the statement's lines).
+  {
+    Review r = review(st);
+    r.input.choices.push_back({st.lines.size(), std::nullopt, "6400"});
+    const std::string lines = ledgerState(), kept = totalsState();
+    EXPECT_THROW(applyReview(r), std::out_of_range);
+    EXPECT_EQ(ledgerState(), lines);
+    EXPECT_EQ(totalsState(), kept);
+    expectExact();
+  }
+  // The whole import.
+  Review r = review(st);
+  const std::string kept = totalsState();
+  ASSERT_EQ(applyReview(r), reconcile::ApplyResult::Applied);
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM gl_tran"), "12");
+  EXPECT_NE(totalsState(), kept);
+  expectExact();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "db.h"
 #include "numbers.h"
+#include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -371,6 +372,11 @@ ApplyResult apply(SQLite::Database &conn, const ApplyInput &in) {
   const std::optional<std::string> bankName = accountName(conn, in.acId);
   if (!bankName)
     return ApplyResult::AccountMissing;
+  // The pairs go in without the per-line triggers, and their day, month and date rows are
+  // worked out once before the commit. A tick changes txt1 alone, which the totals do not hold,
+  // so no line needs touch(). Any return or throw before finish() leaves the transaction to
+  // roll back, the guard's stale mark with it.
+  totals::BulkWrite bulk(conn);
 
   SQLite::Statement tick(conn, sql::tick);
   SQLite::Statement insert(conn, sql::insertLine);
@@ -460,6 +466,7 @@ ApplyResult apply(SQLite::Database &conn, const ApplyInput &in) {
     remember.bind(3, in.importedAt);
     remember.exec();
   }
+  bulk.finish();
   tx.commit();
   return ApplyResult::Applied;
 }

@@ -128,7 +128,8 @@ enum class ApplyResult {
 /// Writes, in one IMMEDIATE transaction on `conn`: each tick (only while the line is still
 /// unticked and holds the date and amount read), each pair (the bank line first when it is the
 /// debit; the statement's date, description and amount; the bank line ticked), a bank_import row
-/// for each of them, and the CSV mapping. All or nothing. Throws SQLite::Exception.
+/// for each of them, and the CSV mapping. All or nothing. The pairs go through
+/// totals::BulkWrite, the totals refreshed in the same transaction. Throws SQLite::Exception.
 ApplyResult apply(SQLite::Database &conn, const ApplyInput &in);
 
 } // namespace reconcile

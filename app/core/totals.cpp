@@ -51,13 +51,14 @@ constexpr const char *totalsObjects =
 // "7."), 16 characters at most, so that its cents fit 64 bits, and no NUL, which the text
 // functions stop at. The database reads such a text as exactly that decimal; anything else (more
 // places, an exponent, a plus, blanks, letters, more than 16 characters) is left to the exact
-// sum over the lines.
+// sum over the lines. Every line written runs this, so it is kept to few calls: the digits
+// without the point are read as one integer and scaled by the places after the point, whose
+// count (-1 for no point) also turns three places or more into NULL, with no pattern of its own.
 constexpr const char *centsOfAmount =
     "CASE WHEN typeof($) = 'text' AND length($) <= 16 AND length(CAST($ AS BLOB)) = length($)"
-    " AND $ NOT GLOB '*[^0-9.-]*'"
-    " AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*' AND $ NOT GLOB '*.???*' THEN CAST(replace("
-    "substr($ || iif(instr($, '.'), '00', '.00'), 1, instr($ || '.', '.') + 2), '.', '')"
-    " AS INTEGER) END";
+    " AND $ NOT GLOB '*[^0-9.-]*' AND $ NOT GLOB '?*-*' AND $ NOT GLOB '*.*.*'"
+    " THEN CAST(replace($, '.', '') AS INTEGER) * CASE length($) - instr($ || '.', '.')"
+    " WHEN 2 THEN 1 WHEN 1 THEN 10 WHEN 0 THEN 100 WHEN -1 THEN 100 END END";
 
 // The triggers on gl_tran add a line to its day row, or take it away; those on the day rows
 // pass every change on to the month and date rows (day rows are never deleted). Every program that
