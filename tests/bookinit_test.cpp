@@ -243,8 +243,9 @@ TEST(Bookinit, RerunOnAnEmptiedChartSeedsItAgainAndRestoresOnlyMissingUsers) {
 TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   TempWorkdir dir(TempWorkdir::Db::None);
   ASSERT_EQ(bookinit().exitCode, 0);
-  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-                     " AND name LIKE 'gl_totals_%'"),
+  EXPECT_EQ(sqlValue("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('" +
+                     std::string(totals::kDayTable) + "', '" + totals::kMonthTable + "', '" +
+                     totals::kDateTable + "', '" + totals::kStaleTable + "')"),
             "4");
   EXPECT_EQ(sqlValue("SELECT count(*) FROM " + std::string(totals::kDateTable)), "0");
   sqlExec("DROP TRIGGER gl_tran_totals_insert; DROP TRIGGER gl_tran_totals_delete;"

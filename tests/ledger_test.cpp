@@ -6,6 +6,7 @@
 #include "frame.h"
 #include "grid.h"
 #include "recorder.h"
+#include "totals.h"
 #include "ui.h"
 #include "workdir.h"
 
@@ -237,9 +238,10 @@ TEST_F(LedgerData, PagedLedgerFallsBackWhereTheTotalsCannotCarryIt) {
   EXPECT_EQ(accountPages("1100", year), nullptr) << "a line without an amount";
   sqlExec("DELETE FROM gl_tran WHERE amount IS NULL");
   ASSERT_NE(accountPages("1100", year), nullptr);
-  sqlExec("INSERT INTO gl_totals_stale VALUES (1)");
+  sqlExec("INSERT INTO " + std::string(totals::kStaleTable) + " VALUES (1)");
   EXPECT_EQ(accountPages("1100", year), nullptr) << "totals marked stale";
-  sqlExec("DELETE FROM gl_totals_stale; DROP TABLE gl_totals_month");
+  sqlExec("DELETE FROM " + std::string(totals::kStaleTable) + "; DROP TABLE " +
+          std::string(totals::kMonthTable));
   EXPECT_EQ(accountPages("1100", year), nullptr) << "totals not kept";
 }
 
@@ -357,7 +359,8 @@ TEST_F(LedgerScreen, ClickingAnAccountShowsItsLedger) {
 }
 
 TEST_F(LedgerScreen, CancelDuringALongListKeepsTheGridAsItWas) {
-  sqlExec("INSERT INTO gl_totals_stale VALUES (1)"); // the ledger is read whole, and long
+  // Marked stale, the ledger is read whole, and long.
+  sqlExec("INSERT INTO " + std::string(totals::kStaleTable) + " VALUES (1)");
   sqlExec("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000)"
           " INSERT INTO gl_tran (ac_id, date, jr_no, description, amount)"
           " SELECT '1200', '20240115', 'B' || i, 'bulk', '1.0' FROM k");

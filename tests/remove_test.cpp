@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "recorder.h"
+#include "totals.h"
 #include "ui.h"
 #include "workdir.h"
 
@@ -36,7 +37,9 @@ void postLines(int n) {
 
 /// Marks the totals stale, so that the list is read whole, under its progress, as on a file
 /// without them.
-void withoutTotals() { sqlExec("INSERT OR IGNORE INTO gl_totals_stale VALUES (1)"); }
+void withoutTotals() {
+  sqlExec("INSERT OR IGNORE INTO " + std::string(totals::kStaleTable) + " VALUES (1)");
+}
 
 class RemoveScreen : public ::testing::Test {
 protected:

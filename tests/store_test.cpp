@@ -1,6 +1,7 @@
 // The store details screen: list, row click, update, clear and search by Store ID.
 #include "store.h"
 
+#include "dialogs.h"
 #include "grid.h"
 #include "recorder.h"
 #include "ui.h"
@@ -187,6 +188,41 @@ TEST_F(Store, UpdateWithoutEditsChangesNothingStored) {
                     "char(10) || 'Line 2' || char(13) || 'Line 3' || char(10) FROM storeinfo "
                     "WHERE sid = 200"),
             (SqlRows{{"Second Branch", "<NULL>", "<NULL>", "1"}}));
+}
+
+// Window B renames the store while window A shows it: A's Update, with a licence number typed,
+// is refused in this screen's words and writes nothing, and A's form keeps what was typed.
+// Picked again, with no change between, the same Update goes through on top of B's.
+TEST_F(Store, UpdateOfAStoreChangedInAnotherWindowIsRefused) {
+  open();
+  ui::Window other;
+  new storeClass(other.get());
+  ui::clickRow(grid(), 0);
+  ui::clickRow(ui::find<RecordGrid>(other.get(), "StoreTable"), 0);
+  ui::type(other.get(), "var_name", "Corner Shop");
+  ui::click(other.get(), kUpdate);
+  boxes.expectOne(QStringLiteral("Success"), "Store Info Updated Successfully");
+  const SqlRows changed = store100();
+  ASSERT_EQ(changed, (SqlRows{{"Corner Shop", "", "<NULL>", ""}}));
+
+  ui::type(w(), "var_license", "L-77");
+  const QStringList typed = form();
+  ui::click(w(), kUpdate);
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, kError);
+  EXPECT_EQ(shown[0].window, w());
+  EXPECT_EQ(shown[0].text,
+            dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
+  EXPECT_EQ(store100(), changed);
+  EXPECT_EQ(form(), typed);
+
+  ui::click(w(), kClear);
+  ui::clickRow(grid(), 0);
+  ui::type(w(), "var_license", "L-77");
+  ui::click(w(), kUpdate);
+  boxes.expectOne(QStringLiteral("Success"), "Store Info Updated Successfully");
+  EXPECT_EQ(store100(), (SqlRows{{"Corner Shop", "L-77", "<NULL>", ""}}));
 }
 
 TEST_F(Store, TextsAreStoredAsData) {

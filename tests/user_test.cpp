@@ -1,6 +1,7 @@
 #include "user.h"
 
 #include "db.h"
+#include "dialogs.h"
 #include "password.h"
 #include "recorder.h"
 #include "ui.h"
@@ -24,6 +25,7 @@ const QString kSuccess = QStringLiteral("Success");
 
 struct Stored {
   std::string name, pass, utype, status, email, contact;
+  bool operator==(const Stored &) const = default;
 };
 
 /// The user row as stored, or nullopt when there is none.
@@ -422,6 +424,49 @@ TEST_F(UserScreen, DeleteOfAUserChangedInAnotherWindowIsRefused) {
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[1].text, QStringLiteral("User Deleted Successfully"));
   EXPECT_FALSE(stored(101));
+}
+
+// Window B sets user 101 inactive while window A shows the user as active: A's Update, with a
+// new e-mail and password, is refused in this screen's words and writes neither, and A's form
+// keeps what was typed. Picked again, with no change between, the same Update goes through.
+TEST_F(UserScreen, UpdateOfAUserChangedInAnotherWindowIsRefused) {
+  clickUser(QStringLiteral("101"));
+  ui::Window other;
+  new userClass(other.get());
+  ui::clickRow(ui::find<RecordGrid>(other.get(), QStringLiteral("UserTable")),
+               rowOf(QStringLiteral("101")));
+  ui::choose(other.get(), QStringLiteral("var_status"), QStringLiteral("Inactive"));
+  ui::click(other.get(), QStringLiteral("btn_update"));
+  boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+  const std::optional<Stored> changed = stored(101);
+  ASSERT_TRUE(changed);
+
+  ui::type(w(), QStringLiteral("var_email"), QStringLiteral("clerk@example.com"));
+  ui::type(w(), QStringLiteral("var_pass"), QStringLiteral("482"));
+  const QStringList typed = form();
+  ui::click(w(), QStringLiteral("btn_update"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, kError);
+  EXPECT_EQ(shown[0].window, w());
+  EXPECT_EQ(shown[0].text,
+            dialogs::changedElsewhere(dialogs::Refused::Update, dialogs::PickAgain::BySearch));
+  EXPECT_TRUE(stored(101) == changed) << "nothing of A's Update is written";
+  EXPECT_TRUE(password::verify("123", stored(101)->pass));
+  EXPECT_EQ(form(), typed);
+  EXPECT_EQ(buttons(), (std::vector<bool>{false, true, true}));
+
+  ui::click(w(), QStringLiteral("btn_clear"));
+  clickUser(QStringLiteral("101"));
+  ui::type(w(), QStringLiteral("var_email"), QStringLiteral("clerk@example.com"));
+  ui::type(w(), QStringLiteral("var_pass"), QStringLiteral("482"));
+  ui::click(w(), QStringLiteral("btn_update"));
+  boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+  const auto saved = stored(101);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->email, "clerk@example.com");
+  EXPECT_EQ(saved->status, "Inactive") << "B's change is kept under A's";
+  EXPECT_TRUE(password::verify("482", saved->pass));
 }
 
 // The search column becomes part of the statement: the password, or anything else that is not
