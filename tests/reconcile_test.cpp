@@ -429,7 +429,7 @@ TEST_F(Ledger, ApplyKilledAtEveryWriteLeavesAllOrNothing) {
 TEST_F(Ledger, ApplyKeepsTheTotalsOfTheLinesAndAHalfWayStopLeavesBothAsTheyWere) {
   const auto totalsState = [] {
     std::string out;
-    for (const char *t : {"gl_totals_day", "gl_totals_month", "gl_totals_date"})
+    for (const char *t : {totals::kDayTable, totals::kMonthTable, totals::kDateTable})
       for (const std::vector<std::string> &row : sqlRows(std::string("SELECT * FROM ") + t))
         for (const std::string &cell : row)
           out += cell + "|";
