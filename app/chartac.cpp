@@ -117,15 +117,12 @@ bool chartacClass::formComplete() const {
          var_stmttype->currentIndex() > 0;
 }
 
-bool chartacClass::loadAll(RecordTable &rows) {
-  return op::read(window_, [&](SQLite::Database &conn) { accounts::list(conn, rows); });
+bool chartacClass::loadAll() {
+  return op::fill(window_, ChartacTable,
+                  [](SQLite::Database &conn, RowSink &rows) { accounts::list(conn, rows); });
 }
 
-void chartacClass::show() {
-  RecordTable rows;
-  if (loadAll(rows))
-    ChartacTable->records()->replace(std::move(rows));
-}
+void chartacClass::show() { loadAll(); }
 
 void chartacClass::add() {
   if (!formComplete()) {
@@ -217,8 +214,7 @@ void chartacClass::delete_() {
 }
 
 void chartacClass::clear() {
-  RecordTable rows;
-  if (!loadAll(rows))
+  if (!loadAll())
     return;
   var_code->clear();
   var_acname->clear();
@@ -226,7 +222,6 @@ void chartacClass::clear() {
   var_stmttype->setCurrentIndex(0);
   searchBar.reset();
   loaded_.reset();
-  ChartacTable->records()->replace(std::move(rows));
   buttons.setMode(Mode::Adding);
 }
 

@@ -34,8 +34,8 @@ public slots:
 
 private:
   using Mode = form::EditButtons::Mode;
-  /// Loads every account into `rows`; false after reporting a failure.
-  bool loadAll(RecordTable &rows);
+  /// Lists every account in the grid; false after reporting a failure.
+  bool loadAll();
   /// A code is given and both drop-downs are past "Select".
   bool formComplete() const;
 

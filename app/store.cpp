@@ -123,8 +123,9 @@ void storeClass::setTabOrder() {
                    btn_update, btn_clear, var_searchtxt, btn_search, StoreTable});
 }
 
-bool storeClass::loadAll(RecordTable &rows) {
-  return op::read(window_, [&](SQLite::Database &conn) { storedetails::list(conn, rows); });
+bool storeClass::loadAll() {
+  return op::fill(window_, StoreTable,
+                  [](SQLite::Database &conn, RowSink &rows) { storedetails::list(conn, rows); });
 }
 
 QString storeClass::fieldText(Field f) const {
@@ -138,11 +139,7 @@ QString storeClass::fieldText(Field f) const {
   return addressText(txt_store_address);
 }
 
-void storeClass::show() {
-  RecordTable rows;
-  if (loadAll(rows))
-    StoreTable->records()->replace(std::move(rows));
-}
+void storeClass::show() { loadAll(); }
 
 void storeClass::update() {
   const std::string storeId = db::utf8(var_store_id->text());
@@ -184,14 +181,12 @@ void storeClass::update() {
 }
 
 void storeClass::clear() {
-  RecordTable rows;
-  if (!loadAll(rows))
+  if (!loadAll())
     return;
   for (QLineEdit *e : {var_store_id, var_name, var_license, var_majikan_e_no, var_searchtxt})
     e->clear();
   txt_store_address->clear();
   loaded_ = {};
-  StoreTable->records()->replace(std::move(rows));
 }
 
 void storeClass::search() {

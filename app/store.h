@@ -40,8 +40,8 @@ private:
   };
   enum Field { Name, License, MajikanE, Address, FieldCount };
 
-  /// Loads every store into `rows`; false after reporting a failure.
-  bool loadAll(RecordTable &rows);
+  /// Lists every store in the grid; false after reporting a failure.
+  bool loadAll();
   QString fieldText(Field f) const;
 
   QWidget *buildForm();

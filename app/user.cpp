@@ -118,15 +118,12 @@ void userClass::setTabOrder() {
                    UserTable});
 }
 
-bool userClass::loadAll(RecordTable &rows) {
-  return op::read(window_, [&](SQLite::Database &conn) { users::list(conn, rows); });
+bool userClass::loadAll() {
+  return op::fill(window_, UserTable,
+                  [](SQLite::Database &conn, RowSink &rows) { users::list(conn, rows); });
 }
 
-void userClass::show() {
-  RecordTable rows;
-  if (loadAll(rows))
-    UserTable->records()->replace(std::move(rows));
-}
+void userClass::show() { loadAll(); }
 
 users::Fields userClass::fields() const {
   return {.uid = db::utf8(var_user_id->text()),
@@ -236,8 +233,7 @@ void userClass::delete_() {
 
 void userClass::clear() {
   // The list is read first, so that a failure leaves the form and the buttons as they were.
-  RecordTable rows;
-  if (!loadAll(rows))
+  if (!loadAll())
     return;
   for (QLineEdit *e : {var_user_id, var_name, var_pass, var_email, var_contact})
     e->clear();
@@ -245,7 +241,6 @@ void userClass::clear() {
   var_status->setCurrentText(QStringLiteral("Active"));
   searchBar.reset();
   loaded_.reset();
-  UserTable->records()->replace(std::move(rows));
   buttons.setMode(Mode::Adding);
 }
 

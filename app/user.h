@@ -45,8 +45,8 @@ private:
   QWidget *buildGrid();
   void setTabOrder();
 
-  /// Every user; false after the failure has been reported.
-  bool loadAll(RecordTable &rows);
+  /// Lists every user in the grid; false after the failure has been reported.
+  bool loadAll();
   users::Fields fields() const;
 
   QWidget *window_;
