@@ -1,6 +1,7 @@
 #include "removal.h"
 
 #include "db.h"
+#include "journal.h"
 #include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -40,7 +41,6 @@ constexpr const char *count = "SELECT count(*) FROM gl_tran";
 constexpr const char *countAfter = "SELECT count(*) FROM gl_tran WHERE id > ?";
 // When no line was posted since the list was read, the listed lines are every line, and the
 // delete without a condition lets SQLite drop the table's pages at once instead of row by row.
-constexpr const char *largestId = "SELECT max(id) FROM gl_tran";
 constexpr const char *removeEvery = "DELETE FROM gl_tran";
 } // namespace sql
 
@@ -68,15 +68,6 @@ private:
   RowSink &grid_;
   std::optional<long long> largestId_;
 };
-
-/// The largest line id; nullopt for an empty ledger.
-std::optional<long long> largestId(SQLite::Database &conn) {
-  SQLite::Statement q(conn, sql::largestId);
-  q.executeStep();
-  if (q.getColumn(0).isNull())
-    return std::nullopt;
-  return q.getColumn(0).getInt64();
-}
 
 /// The list read a page at a time: a page reads the lines of the dates it spans, up to the
 /// largest id listed.
@@ -136,7 +127,7 @@ Pages listPages(SQLite::Database &conn) {
   const std::optional<std::vector<totals::DateLines>> dates = totals::datesLatestFirst(conn);
   if (!dates)
     return {};
-  const std::optional<long long> upTo = largestId(conn);
+  const std::optional<long long> upTo = journal::largestId(conn);
   return {.rows = std::make_unique<ListedPages>(*dates, upTo.value_or(0)), .upTo = upTo};
 }
 
@@ -150,7 +141,7 @@ std::optional<long long> allLines(SQLite::Database &conn, RowSink &sink) {
 std::int64_t lineCount(SQLite::Database &conn) { return conn.execAndGet(sql::count).getInt64(); }
 
 std::int64_t removeListed(SQLite::Database &conn, std::optional<long long> upTo) {
-  const std::optional<long long> largest = largestId(conn);
+  const std::optional<long long> largest = journal::largestId(conn);
   if (upTo && largest && *largest <= *upTo) {
     // Every line goes. SQLite frees a whole table's pages at once only while no DELETE trigger
     // would fire: a million lines in half a second, against 1.6 s line by line through the table

@@ -203,13 +203,6 @@ constexpr const char *clearTouched = "DELETE FROM temp.totals_touched";
 
 namespace {
 
-std::string replaced(std::string text, std::string_view token, std::string_view with) {
-  for (std::size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + with.size()))
-    text.replace(at, token.size(), with);
-  return text;
-}
-
 /// A trigger on gl_tran with its statements written out.
 std::string lineTrigger(const char *pattern) {
   std::string s =
@@ -229,6 +222,13 @@ std::map<std::string, std::string> objectsFound(SQLite::Database &conn) {
 }
 
 } // namespace
+
+std::string replaced(std::string text, std::string_view token, std::string_view with) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + with.size()))
+    text.replace(at, token.size(), with);
+  return text;
+}
 
 std::string centsOf(std::string_view amount) { return replaced(sql::centsOfAmount, "$", amount); }
 

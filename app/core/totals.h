@@ -44,6 +44,8 @@ std::string centsOf(std::string_view amount);
 /// numbers once beyond 64 bits), as the triggers add them: exact whenever it fits 64 bits, a
 /// real number beyond, which the readers take for odd.
 std::string groupCentsOf(std::string_view cents);
+/// `text` with every `token` replaced by `with`: how the definitions' placeholders are filled.
+std::string replaced(std::string text, std::string_view token, std::string_view with);
 
 /// True when every object of the totals is in the file exactly as layout() defines it, and no
 /// other object bears their names or hangs on their tables. Throws SQLite::Exception.

@@ -54,13 +54,6 @@ constexpr const char *fillTotalsDate =
 
 namespace {
 
-std::string replaced(std::string text, std::string_view token, std::string_view with) {
-  for (std::size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + with.size()))
-    text.replace(at, token.size(), with);
-  return text;
-}
-
 /// The three fills, with their sums written out.
 struct Fills {
   std::string day, month, date;
