@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "db.h"
 #include "dialogs.h"
 
 #include <QComboBox>
@@ -140,12 +141,6 @@ QHBoxLayout *EditButtons::popupRow() const {
   return row;
 }
 
-namespace {
-QString latin1(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-} // namespace
-
 SearchBar::SearchBar(const QString &title, std::span<const SearchBy> choices, QWidget *parent)
     : box(new QGroupBox(title, parent)), choices_(choices) {
   box->setObjectName(QStringLiteral("searchBox"));
@@ -153,7 +148,7 @@ SearchBar::SearchBar(const QString &title, std::span<const SearchBy> choices, QW
   h->setContentsMargins(10, 14, 10, 8);
   QStringList entries{kSelect};
   for (const SearchBy &by : choices_)
-    entries << latin1(by.entry);
+    entries << db::fromUtf8(by.entry);
   var_searchby = dropDown(QStringLiteral("var_searchby"), entries, box);
   var_searchby->setFixedWidth(160);
   var_searchtxt = entry(QStringLiteral("var_searchtxt"), box);
@@ -172,7 +167,7 @@ SearchBar::SearchBar(const QString &title, std::span<const SearchBy> choices, QW
 const SearchBy *SearchBar::validated(QWidget *window) const {
   const SearchBy *chosen = nullptr;
   for (const SearchBy &by : choices_)
-    if (var_searchby->currentText() == latin1(by.entry))
+    if (var_searchby->currentText() == db::fromUtf8(by.entry))
       chosen = &by;
   if (!chosen) {
     dialogs::error(window, QStringLiteral("Select Search by option"));

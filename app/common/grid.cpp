@@ -101,7 +101,7 @@ QString RecordModel::text(int row, int col) const {
       return {};
   }
   const Cell c = rows->cell(r, static_cast<std::size_t>(col));
-  return c ? QString::fromUtf8(c->data(), static_cast<qsizetype>(c->size())) : QString();
+  return c ? db::fromUtf8(*c) : QString();
 }
 
 void RecordModel::readRows(std::size_t first, std::size_t count, RowSink &sink) const {

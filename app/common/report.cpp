@@ -56,11 +56,10 @@ namespace {
 /// "2024/12" from a ledger date: the year is all but its last four characters.
 QString yearMonth(std::string_view date) {
   if (date.size() < 4)
-    return QString::fromUtf8(date.data(), static_cast<qsizetype>(date.size()));
+    return db::fromUtf8(date);
   const std::string_view year = date.substr(0, date.size() - 4);
   const std::string_view month = date.substr(date.size() - 4, 2);
-  return QString::fromUtf8(year.data(), static_cast<qsizetype>(year.size())) + QLatin1Char('/') +
-         QString::fromUtf8(month.data(), static_cast<qsizetype>(month.size()));
+  return db::fromUtf8(year) + QLatin1Char('/') + db::fromUtf8(month);
 }
 
 } // namespace
@@ -72,7 +71,7 @@ QString periodText(std::string_view from, std::string_view to) {
 QString asAtText(std::string_view date) {
   QString day;
   if (date.size() >= 4)
-    day = QLatin1Char('/') + QString::fromUtf8(date.substr(date.size() - 2).data(), 2);
+    day = QLatin1Char('/') + db::fromUtf8(date.substr(date.size() - 2));
   return QStringLiteral("As at ") + yearMonth(date) + day;
 }
 
@@ -104,10 +103,6 @@ std::int64_t workSteps(const std::vector<Report> &reports) {
 
 namespace {
 
-QString textOf(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 /// Text widths of one font. Most cells are short ASCII (codes, dates, figures): their width is
 /// the sum of the letters' advances, read once, which spares shaping every cell twice on a
 /// ledger of many pages.
@@ -122,7 +117,7 @@ public:
     for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
       if (c >= 128 || c < 32)
-        return metrics_.horizontalAdvance(textOf(text));
+        return metrics_.horizontalAdvance(db::fromUtf8(text));
       w += ascii_[c];
     }
     return w;
@@ -326,11 +321,11 @@ private:
           continue;
         const double room = p.w[c] - 2 * pad_;
         if (boxed(widths, *cell, room))
-          h = std::max(
-              h, widths.metrics()
-                         .boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap, textOf(*cell))
-                         .height() +
-                     2 * rowPad_);
+          h = std::max(h, widths.metrics()
+                                  .boundingRect(QRectF(0, 0, room, 1e9), Qt::TextWordWrap,
+                                                db::fromUtf8(*cell))
+                                  .height() +
+                              2 * rowPad_);
       }
       if (i == p.lastTotal)
         h += mm(1.2);
@@ -368,7 +363,7 @@ private:
       const Cell cell = r.rows->cell(i, c);
       if (!cell || cell->empty())
         continue;
-      const QString text = textOf(*cell);
+      const QString text = db::fromUtf8(*cell);
       const double left = p.x[c] + pad_;
       const double room = p.w[c] - 2 * pad_;
       const Qt::Alignment align = alignOf(r.columns[c], *cell);
