@@ -22,9 +22,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -38,10 +43,10 @@ const QString kTickChangedElsewhere =
 /// ends in a failure too, and an area nothing was written to keeps its text.
 class StatementArea final : public bankrecon::TextSink {
 public:
-  explicit StatementArea(QPlainTextEdit *area) : area_(area) {}
+  explicit StatementArea(std::function<void(const std::string &)> show) : show_(std::move(show)) {}
   ~StatementArea() override {
     if (written_)
-      area_->setPlainText(db::fromUtf8(text_));
+      show_(text_);
   }
   StatementArea(const StatementArea &) = delete;
   StatementArea &operator=(const StatementArea &) = delete;
@@ -56,10 +61,20 @@ public:
   }
 
 private:
-  QPlainTextEdit *area_;
+  std::function<void(const std::string &)> show_;
   std::string text_;
   bool written_ = false;
 };
+
+/// Whether setPlainText breaks `text` into paragraphs at its line breaks alone: a carriage
+/// return, a paragraph separator or a frame mark would make a paragraph of its own.
+bool breaksAtLineEndsOnly(std::string_view text) {
+  for (const std::string_view mark : {std::string_view("\r"), std::string_view("\u2029"),
+                                      std::string_view("\ufdd0"), std::string_view("\ufdd1")})
+    if (text.find(mark) != std::string_view::npos)
+      return false;
+  return true;
+}
 
 } // namespace
 
@@ -76,6 +91,11 @@ bankreconClass::bankreconClass(QWidget *window)
   setTabOrder();
 
   connect(btn_search, &QPushButton::clicked, this, &bankreconClass::search);
+  // A statement typed over is no longer the one last shown.
+  connect(txt_bill_area->document(), &QTextDocument::contentsChange, this, [this] {
+    if (!writingStatement_)
+      statementText_.reset();
+  });
   connect(chartac_Table, &RecordGrid::rowDoubleClicked, this, &bankreconClass::double_tap);
   // A single click only selects a row; Space toggles the current row from the keyboard.
   chartac_Table->installEventFilter(this);
@@ -267,7 +287,7 @@ bankreconClass::showStatement(bankrecon::SearchRead &read, bankrecon::StatementI
   bool whole = false;
   op::run(window_, [&] {
     bankrecon::readBankBalance(in.bankBalance);
-    StatementArea area(txt_bill_area);
+    StatementArea area([this](const std::string &text) { showStatementText(text); });
     if (!read.bookBalance || !read.outstanding) {
       // The book balance or the outstanding lines failed, as was reported: the head stays.
       if (read.bookBalance)
@@ -339,9 +359,42 @@ bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
   if (current.isValid() && records->rowCount() > 0)
     chartac_Table->setCurrentIndex(
         records->index(std::min(current.row(), records->rowCount() - 1), current.column()));
-  txt_bill_area->setPlainText(db::fromUtf8(statement.text));
+  showStatementText(statement.text);
   shown_->in = std::move(in);
   return true;
+}
+
+void bankreconClass::showStatementText(const std::string &text) {
+  writingStatement_ = true;
+  const std::optional<bankrecon::ChangedLines> change =
+      statementText_ ? bankrecon::changedLines(*statementText_, text) : std::nullopt;
+  QTextDocument *doc = txt_bill_area->document();
+  // Replacing most of the lines through a cursor costs more than laying the text out afresh
+  // (about 105 against 90 ms for 32,548 lines), as a Search of another month would.
+  if (change && breaksAtLineEndsOnly(text) &&
+      change->oldLines <= static_cast<std::size_t>(doc->blockCount()) / 2) {
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor edit(doc);
+    edit.setPosition(doc->findBlockByNumber(static_cast<int>(change->firstLine)).position());
+    edit.setPosition(
+        doc->findBlockByNumber(static_cast<int>(change->firstLine + change->oldLines)).position(),
+        QTextCursor::KeepAnchor);
+    edit.insertText(
+        db::fromUtf8(std::string_view(text).substr(change->begin, change->newEnd - change->begin)));
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    txt_bill_area->setTextCursor(QTextCursor(doc));
+    txt_bill_area->verticalScrollBar()->setValue(0);
+    txt_bill_area->horizontalScrollBar()->setValue(0);
+  } else {
+    txt_bill_area->setPlainText(db::fromUtf8(text));
+  }
+  writingStatement_ = false;
+  if (breaksAtLineEndsOnly(text))
+    statementText_ = text;
+  else
+    statementText_.reset();
 }
 
 bool bankreconClass::eventFilter(QObject *watched, QEvent *event) {

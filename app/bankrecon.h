@@ -66,6 +66,11 @@ private:
   bool showTick(int row, std::int64_t id, bool cleared);
   /// "As at" the month end the month fields give; empty while they are incomplete.
   QString monthLine() const;
+  /// Puts the statement `text` (UTF-8) in the statement area as setPlainText would: the cursor
+  /// at the start, the area scrolled to the top, no undo. While the area still holds the text
+  /// it was last given, only the lines that differ are changed, so a tick or a Search of the
+  /// same month does not lay out every outstanding line again.
+  void showStatementText(const std::string &text);
 
   /// What the last complete Search listed and wrote, with the fields it was asked for.
   struct Shown {
@@ -73,6 +78,10 @@ private:
     bankrecon::StatementInput in;
   };
   std::optional<Shown> shown_;
+  /// What the statement area was last given, while it holds exactly that (no edit since, and
+  /// no character that setPlainText reads as a paragraph break other than the line break).
+  std::optional<std::string> statementText_;
+  bool writingStatement_ = false;
 
   QWidget *window_;
   frame::FullSizeFrame *frame_;

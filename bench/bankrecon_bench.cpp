@@ -6,6 +6,8 @@
 #include "literal.h"
 #include "screen_helpers.h"
 
+#include <QPlainTextEdit>
+
 namespace {
 
 using namespace bench;
@@ -68,6 +70,29 @@ const bool registered = [] {
         noErrorBoxes(state);
       },
       true);
+  // A Search whose statement the area does not hold yet, as the first Search of a month: the
+  // area is emptied, untimed, before each.
+  registerPerSize("bank_search_first/screen", Variant::Indexed,
+                  [](benchmark::State &state, auto n) {
+                    const std::string year = n ? facts(n).lastYear : "2025", month = lastMonth(n);
+                    ScreenWindow w;
+                    bankreconClass screen(w.get());
+                    w.showAndPaint();
+                    type(w.get(), "var_ac_code", QString::fromStdString(kBank));
+                    type(w.get(), "var_year", QString::fromStdString(year));
+                    choose(w.get(), "var_month", QString::fromStdString(month));
+                    type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+                    auto *area = child<QPlainTextEdit>(w.get(), "txt_bill_area");
+                    for (auto _ : state) {
+                      state.PauseTiming();
+                      area->clear();
+                      QApplication::processEvents();
+                      state.ResumeTiming();
+                      click(w.get(), "btn_search");
+                      QApplication::processEvents();
+                    }
+                    noErrorBoxes(state);
+                  });
   // A tick and its undo on the grid's last line, a line of the month, which stays listed: the
   // write and what the screen shows after it.
   registerPerSize("bank_tick/screen", Variant::Indexed, [](benchmark::State &state, auto n) {

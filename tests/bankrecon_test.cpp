@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -136,6 +138,45 @@ TEST(Statement, ANumberThatDoesNotReadStopsWithWhatWasWritten) {
   } catch (const std::invalid_argument &e) {
     EXPECT_STREQ(e.what(), "Bank Statement Balance \"1,000\" is not a number");
   }
+}
+
+// The part a statement shown changes when it is written again: whole lines, as few as the
+// shared beginning and end allow, and the next text rebuilt from the shown one and that part.
+TEST(Statement, ChangedLinesAreWholeLinesBetweenWhatBothBeginAndEndWith) {
+  const struct {
+    const char *name;
+    std::string shown, next;
+    std::size_t firstLine, oldLines;
+    std::string replacement;
+  } cases[] = {
+      {"the same text", "a\nb\n", "a\nb\n", 2, 0, ""},
+      {"one line in the middle", "head\n1 -5.0\n2 7.0\nend\n", "head\n1 -5.0\n2 8.0\nend\n", 2, 1,
+       "2 8.0\n"},
+      {"a line inserted", "a\nc\n", "a\nb\nc\n", 1, 0, "b\n"},
+      {"a line removed", "a\nb\nc\n", "a\nc\n", 1, 1, ""},
+      {"one of two like lines removed", "a\na\n", "a\n", 1, 1, ""},
+      {"the first line", "x1\nsame\n", "y2\nsame\n", 0, 1, "y2\n"},
+      {"the last line", "same\nx1\n", "same\ny22\n", 1, 1, "y22\n"},
+      {"an end shared from within a line", "x1\nab\n", "x2\nzab\n", 0, 2, "x2\nzab\n"},
+      {"a beginning shared into a line", "ab1\n", "ab2\n", 0, 1, "ab2\n"},
+      {"multi-byte texts cut at line ends only", "D\xc3\xa9p\xc3\xb4t\n", "D\xc3\xa9p\xc3\xa0t\n",
+       0, 1, "D\xc3\xa9p\xc3\xa0t\n"},
+      {"everything", "a\n", "b\nc\n", 0, 1, "b\nc\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<bankrecon::ChangedLines> change = bankrecon::changedLines(c.shown, c.next);
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(change->firstLine, c.firstLine);
+    EXPECT_EQ(change->oldLines, c.oldLines);
+    EXPECT_EQ(c.next.substr(change->begin, change->newEnd - change->begin), c.replacement);
+    EXPECT_EQ(c.shown.substr(0, change->begin) + c.replacement + c.shown.substr(change->oldEnd),
+              c.next);
+    EXPECT_EQ(std::count(c.shown.begin(), c.shown.begin() + static_cast<long>(change->begin), '\n'),
+              static_cast<long>(c.firstLine));
+  }
+  EXPECT_FALSE(bankrecon::changedLines("a\nb", "a\nb\n"));
+  EXPECT_FALSE(bankrecon::changedLines("a\n", ""));
 }
 
 // A seeded database with lines of the bank account around February 2025. Line 8 is dated in
@@ -479,6 +520,56 @@ TEST_F(Screen, EveryTickLeavesTheGridAndStatementAFreshSearchGives) {
   boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
   EXPECT_TRUE(area->toPlainText().contains(QStringLiteral("20250118 Unticked 10.0\n")));
   EXPECT_EQ(grid->records()->text(rowOfId(QStringLiteral("7")), 2), QStringLiteral("Unticked"));
+}
+
+// A statement written again changes only the lines that differ; what the area then holds, its
+// paragraphs, cursor and scrolling included, is what a window writing it whole shows. A text
+// typed over and a description with a carriage return (its own paragraph) are written whole.
+TEST_F(Screen, AStatementChangedLineByLineEqualsOneWrittenWhole) {
+  const auto expectAsWrittenWhole = [&] {
+    ui::Window other;
+    new bankreconClass(other.get());
+    ui::type(other.get(), QStringLiteral("var_ac_code"), field("var_ac_code"));
+    ui::type(other.get(), QStringLiteral("var_year"), field("var_year"));
+    ui::choose(other.get(), QStringLiteral("var_month"),
+               ui::chosen(window.get(), QStringLiteral("var_month")));
+    ui::type(other.get(), QStringLiteral("var_search"), field("var_search"));
+    ui::click(other.get(), QStringLiteral("btn_search"));
+    const auto *whole = ui::find<QPlainTextEdit>(other.get(), QStringLiteral("txt_bill_area"));
+    EXPECT_EQ(area->toPlainText(), whole->toPlainText());
+    EXPECT_EQ(area->blockCount(), whole->blockCount());
+    EXPECT_EQ(area->textCursor().position(), 0);
+    EXPECT_FALSE(area->textCursor().hasSelection());
+    EXPECT_FALSE(area->document()->isUndoAvailable());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+  };
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)"
+          " INSERT INTO gl_tran (ac_id, date, amount, description)"
+          " SELECT '1200', '20250220', '1.0', 'Many ' || i FROM n");
+  searchFeb();
+  area->moveCursor(QTextCursor::End);
+  ASSERT_GT(area->verticalScrollBar()->value(), 0);
+  for (const char *id : {"1", "8", "4", "3", "9", "4"}) {
+    SCOPED_TRACE(id);
+    ui::doubleClickRow(grid, rowOfId(QString::fromLatin1(id)));
+    boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+    expectAsWrittenWhole();
+    boxes.expectNone();
+  }
+
+  QTest::keyClicks(area, QStringLiteral("typed over"));
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("7")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  expectAsWrittenWhole();
+  boxes.expectNone();
+
+  sqlExec("UPDATE gl_tran SET description = 'Two' || char(13) || 'parts' WHERE id = 3");
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  expectAsWrittenWhole();
+  ui::doubleClickRow(grid, rowOfId(QStringLiteral("9")));
+  boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
+  expectAsWrittenWhole();
+  boxes.expectNone();
 }
 
 TEST_F(Screen, ToggleWithAnIncompleteFormSavesTheMarkAndKeepsTheGrid) {

@@ -59,8 +59,12 @@ void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine>
     for (std::size_t i = 0; i < cells.size(); ++i)
       cells[i] = db::column(q, static_cast<int>(i));
     sink.addRow(std::span<const Cell>(cells));
+    // The cells already read give the line; NULL texts read as empty.
     if (outstanding && q.getColumn(static_cast<int>(kBankColumns.size())).getInt() != 0)
-      outstanding->push_back(outstandingLine(q));
+      outstanding->push_back({.id = q.getColumn(ColId).getInt64(),
+                              .date = std::string(cells[ColDate].value_or("")),
+                              .description = std::string(cells[ColDescription].value_or("")),
+                              .amount = std::string(cells[ColAmount].value_or(""))});
   }
 }
 
@@ -233,6 +237,43 @@ void writeStatement(const StatementInput &in, TextSink &out) {
   out.write("\n");
   out.write("Book Balance: " + adjusted.text() + "\n");
   out.write("Unreconciled Balance: " + db::exactSum(in.bookBalance - adjusted).text() + "\n");
+}
+
+std::optional<ChangedLines> changedLines(std::string_view shown, std::string_view next) {
+  if (shown.empty() || next.empty() || shown.back() != '\n' || next.back() != '\n')
+    return std::nullopt;
+  const std::size_t shorter = std::min(shown.size(), next.size());
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(shorter),
+                    next.begin())
+          .first -
+      shown.begin());
+  // The lines both begin with: up to the last line break in the bytes they share.
+  const std::size_t lastBreak = same == 0 ? std::string_view::npos : shown.rfind('\n', same - 1);
+  ChangedLines c;
+  c.begin = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  // The bytes both end with, never reaching back into the lines they begin with.
+  std::size_t tail = 0;
+  while (tail < shorter - c.begin && shown[shown.size() - 1 - tail] == next[next.size() - 1 - tail])
+    ++tail;
+  c.oldEnd = shown.size() - tail;
+  c.newEnd = next.size() - tail;
+  const auto lineStart = [&](std::string_view text, std::size_t at) {
+    return at == c.begin || text[at - 1] == '\n';
+  };
+  if (!lineStart(shown, c.oldEnd) || !lineStart(next, c.newEnd)) {
+    // The shared end starts within a line: it is taken from the first line break in it, which
+    // both have (both end with one).
+    const std::size_t cut = shown.find('\n', c.oldEnd) + 1;
+    c.newEnd += cut - c.oldEnd;
+    c.oldEnd = cut;
+  }
+  const auto breaks = [](std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  c.firstLine = breaks(shown.substr(0, c.begin));
+  c.oldLines = breaks(shown.substr(c.begin, c.oldEnd - c.begin));
+  return c;
 }
 
 } // namespace bankrecon

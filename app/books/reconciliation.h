@@ -146,4 +146,20 @@ std::string statementHead(const StatementInput &in);
 /// number; `out` then holds what was written before that point.
 void writeStatement(const StatementInput &in, TextSink &out);
 
+/// The part of a text shown line by line that differs from the text to show next: lines
+/// [firstLine, firstLine + oldLines) of `shown`, its bytes [begin, oldEnd), become the bytes
+/// [begin, newEnd) of `next`; what comes before and after is the same in both. Every part starts
+/// at a line's start and ends just after a line break (or is empty), so a text area can change
+/// those lines alone.
+struct ChangedLines {
+  std::size_t firstLine = 0;
+  std::size_t oldLines = 0;
+  std::size_t begin = 0;
+  std::size_t oldEnd = 0;
+  std::size_t newEnd = 0;
+};
+
+/// Where `next` differs from `shown` (see ChangedLines); nullopt unless both end in a line break.
+std::optional<ChangedLines> changedLines(std::string_view shown, std::string_view next);
+
 } // namespace bankrecon
