@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -205,6 +208,42 @@ TEST(RecordModel, PagedRowsAreReadAPageAtATime) {
   EXPECT_EQ(model.pages(), nullptr);
   EXPECT_EQ(model.rowTexts(0), (QStringList{"held", "", ""}));
   EXPECT_TRUE(warnings.log().isEmpty()) << warnings.log().join('\n').toStdString();
+}
+
+TEST(RecordGrid, TheWidestKeyIsMeasuredAsShapingEachKeyWouldMeasureIt) {
+  // Ids and journal numbers of every length, digits beside letters, signs, blanks and
+  // punctuation (which a font may kern against one digit and not another), other scripts' digits
+  // and bytes that are not UTF-8.
+  // clang-format off
+  const std::vector<std::string> keys = {
+      "", "0", "1", "7", "9", "11", "10", "99", "1000000", "9999999", "1111111", "10000000",
+      "9223372036854775807", "-9223372036854775808", "JV000001", "JV999999", "JV-1", "JV-17",
+      "PV/2024/001", "1T", "T1", "Y7", "7Y", "AV11", "L1", "1L", "W4W", "1.", "(1)", "1,000",
+      "-1", " 1 ", "1 1", "4711a", "a4711", "12€34", "é1", "1é", "\u0661\u0662\u0663",
+      "5\u0663", "５7", "\37712", "12\xff", "1\xe2\x82"};
+  // clang-format on
+  QStringList families = QFontDatabase::families();
+  families.prepend(QString()); // the application's own font, which the grids use
+  for (const QString &family : families) {
+    for (const qreal points : {7.0, 9.0, 12.5, 20.0}) {
+      for (const bool bold : {false, true}) {
+        QFont font = family.isEmpty() ? QFont() : QFont(family);
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        SCOPED_TRACE(font.key().toStdString());
+        const QFontMetrics metrics(font);
+        int shapedAll = 0;
+        for (const std::string &key : keys) {
+          const int shaped = metrics.horizontalAdvance(QString::fromUtf8(key));
+          const std::string_view one[] = {key};
+          EXPECT_EQ(widestAdvance(font, one), shaped) << key;
+          shapedAll = std::max(shapedAll, shaped);
+        }
+        const std::vector<std::string_view> all(keys.begin(), keys.end());
+        EXPECT_EQ(widestAdvance(font, all), shapedAll);
+      }
+    }
+  }
 }
 
 TEST(RecordGrid, AKeyThatMovesTheCurrentRowChoosesIt) {

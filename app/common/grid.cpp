@@ -2,15 +2,18 @@
 
 #include "db.h"
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSet>
 #include <QStyle>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 std::vector<GridColumn> gridColumns(std::span<const ListColumn> columns) {
   std::vector<GridColumn> out;
@@ -18,6 +21,58 @@ std::vector<GridColumn> gridColumns(std::span<const ListColumn> columns) {
   for (const ListColumn &c : columns)
     out.push_back({db::fromUtf8(c.id), db::fromUtf8(c.heading), c.width});
   return out;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Whether every digit of `font` advances as far as every other, alone and beside any digit:
+/// all ten alike, and the hundred two-digit texts "00" to "99" written together as wide as 200
+/// digits. Shaped once per font.
+bool digitsAlike(const QFont &font) {
+  static QHash<QString, bool> known;
+  const QString key = font.key();
+  const auto found = known.constFind(key);
+  if (found != known.constEnd())
+    return *found;
+  const QFontMetricsF metrics(font);
+  const qreal one = metrics.horizontalAdvance(QStringLiteral("0"));
+  bool alike = one > 0;
+  QString pairs;
+  for (char d = '0'; d <= '9'; ++d) {
+    alike = alike && metrics.horizontalAdvance(QString(QLatin1Char(d))) == one;
+    for (char e = '0'; e <= '9'; ++e)
+      pairs.append(QLatin1Char(d)).append(QLatin1Char(e));
+  }
+  // Advances are whole 64ths of a pixel, so the sum is exact.
+  alike = alike && metrics.horizontalAdvance(pairs) == 200 * one;
+  known.insert(key, alike);
+  return alike;
+}
+
+} // namespace
+
+int widestAdvance(const QFont &font, std::span<const std::string_view> texts) {
+  const bool alike = digitsAlike(font);
+  std::unordered_set<std::string> shapes;
+  std::string shape;
+  for (const std::string_view text : texts) {
+    shape.assign(text);
+    if (alike) {
+      // A digit between digits or the ends touches only digits, whose pairs are not kerned.
+      for (std::size_t i = 0; i < shape.size(); ++i)
+        if (isDigit(text[i]) && (i == 0 || isDigit(text[i - 1])) &&
+            (i + 1 == text.size() || isDigit(text[i + 1])))
+          shape[i] = '0';
+    }
+    shapes.insert(shape);
+  }
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const std::string &s : shapes)
+    widest = std::max(widest, metrics.horizontalAdvance(db::fromUtf8(s)));
+  return widest;
 }
 
 RecordModel::RecordModel(std::vector<GridColumn> columns, QObject *parent)
@@ -192,18 +247,23 @@ void RecordGrid::fitColumn(int col, const QString &widest) {
     return;
   // A cell keeps the style's margin at each side and the grid line.
   const int room = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
-  const QFontMetrics metrics(font());
-  int needed = metrics.horizontalAdvance(widest);
   const int rows = std::min(model_->rowCount(), kFitRows);
-  // A text shaped once is enough: a journal number stands on every line of its entry.
-  QSet<QString> measured;
-  for (int r = 0; r < rows; ++r) {
-    QString text = model_->text(r, col);
-    if (measured.contains(text))
-      continue;
-    needed = std::max(needed, metrics.horizontalAdvance(text));
-    measured.insert(std::move(text));
+  const std::string widestText = db::utf8(widest);
+  std::vector<std::string> paged; // the texts of paged rows, which the model does not hold
+  std::vector<std::string_view> texts{widestText};
+  texts.reserve(static_cast<std::size_t>(rows) + 1);
+  const RecordTable &held = model_->table();
+  if (model_->pages()) {
+    paged.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+      paged.push_back(db::utf8(model_->text(r, col)));
+    texts.insert(texts.end(), paged.begin(), paged.end());
+  } else {
+    for (int r = 0; r < rows; ++r)
+      texts.push_back(held.cell(static_cast<std::size_t>(r), static_cast<std::size_t>(col))
+                          .value_or(std::string_view()));
   }
+  const int needed = widestAdvance(font(), texts);
   setColumnWidth(col, std::max(widths_[static_cast<std::size_t>(col)], needed + room));
 }
 

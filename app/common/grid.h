@@ -9,7 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
+
+class QFont;
 
 /// One column of a record grid: its identifier (what an export writes), its heading (what the
 /// user sees) and its width in pixels.
@@ -21,6 +25,14 @@ struct GridColumn {
 
 /// The grid columns of a list described once (its ListColumn table).
 std::vector<GridColumn> gridColumns(std::span<const ListColumn> columns);
+
+/// The largest QFontMetrics::horizontalAdvance of the UTF-8 `texts` in `font`: exactly what
+/// measuring each of them gives, with far fewer of them shaped. When the font's ten digits
+/// advance alike and no pair of them is kerned, a digit whose neighbours are digits or the
+/// text's ends adds the same width whichever digit it is, so texts that differ only in such
+/// digits (the IDs "1000234" and "1000987", the journal numbers "JV000123" and "JV000456") are
+/// shaped once, as one text with those digits written as 0.
+int widestAdvance(const QFont &font, std::span<const std::string_view> texts);
 
 /// The record grid's model: the compact RecordTable behind a Qt table model, or rows read a page
 /// at a time (PagedRows), of which it keeps only the few pages last shown. data() makes a QString

@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace totals {
@@ -636,11 +637,23 @@ void periodPartsFromTotals(SQLite::Database &conn, const std::string &from, cons
   q.bind(1, from);
   q.bind(2, to);
   q.bind(3, to < from ? 1 : 0);
+  // The month rows are read account by account, so an account's rows follow one another: its
+  // parts are looked up once per run of rows rather than once per row.
+  std::string last;
+  std::array<Sum, kPeriodParts> *lastParts = nullptr;
   while (q.executeStep()) {
-    const std::string code = q.getColumn(0).getString();
-    if (q.getColumn(0).isBlob())
-      blobs.insert(code);
-    kept[code][static_cast<std::size_t>(q.getColumn(1).getInt())].add(q, 2);
+    const SQLite::Column column = q.getColumn(0);
+    const auto *bytes = static_cast<const char *>(column.getBlob());
+    const std::string_view read =
+        bytes ? std::string_view(bytes, static_cast<std::size_t>(column.getBytes()))
+              : std::string_view();
+    if (!lastParts || read != last) {
+      last.assign(read);
+      lastParts = &kept[last];
+    }
+    if (column.isBlob())
+      blobs.insert(last);
+    (*lastParts)[static_cast<std::size_t>(q.getColumn(1).getInt())].add(q, 2);
   }
   for (const auto &[code, parts] : kept) {
     if (!std::all_of(parts.begin(), parts.end(), [](const Sum &p) { return p.exact; })) {
