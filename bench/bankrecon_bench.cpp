@@ -20,6 +20,14 @@ std::string lastMonth(std::int64_t lines) {
   return d.size() >= 6 ? d.substr(4, 2) : "12";
 }
 
+/// The bank account, `year`, `month` and the statement balance typed into the screen's form.
+void typeSearch(QWidget *window, const std::string &year, const std::string &month) {
+  type(window, "var_ac_code", QString::fromStdString(kBank));
+  type(window, "var_year", QString::fromStdString(year));
+  choose(window, "var_month", QString::fromStdString(month));
+  type(window, "var_search", QString::fromStdString(kStatementBalance));
+}
+
 const bool registered = [] {
   registerPerSize("bank_search/literal", Variant::Plain, [](benchmark::State &state, auto n) {
     const std::string year = facts(n).lastYear, month = lastMonth(n);
@@ -59,10 +67,7 @@ const bool registered = [] {
         ScreenWindow w;
         bankreconClass screen(w.get());
         w.showAndPaint();
-        type(w.get(), "var_ac_code", QString::fromStdString(kBank));
-        type(w.get(), "var_year", QString::fromStdString(year));
-        choose(w.get(), "var_month", QString::fromStdString(month));
-        type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+        typeSearch(w.get(), year, month);
         for (auto _ : state) {
           click(w.get(), "btn_search");
           QApplication::processEvents();
@@ -78,10 +83,7 @@ const bool registered = [] {
                     ScreenWindow w;
                     bankreconClass screen(w.get());
                     w.showAndPaint();
-                    type(w.get(), "var_ac_code", QString::fromStdString(kBank));
-                    type(w.get(), "var_year", QString::fromStdString(year));
-                    choose(w.get(), "var_month", QString::fromStdString(month));
-                    type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+                    typeSearch(w.get(), year, month);
                     auto *area = child<QPlainTextEdit>(w.get(), "txt_bill_area");
                     for (auto _ : state) {
                       state.PauseTiming();
@@ -100,10 +102,7 @@ const bool registered = [] {
     ScreenWindow w;
     bankreconClass screen(w.get());
     w.showAndPaint();
-    type(w.get(), "var_ac_code", QString::fromStdString(kBank));
-    type(w.get(), "var_year", QString::fromStdString(year));
-    choose(w.get(), "var_month", QString::fromStdString(month));
-    type(w.get(), "var_search", QString::fromStdString(kStatementBalance));
+    typeSearch(w.get(), year, month);
     click(w.get(), "btn_search");
     RecordModel *records = child<RecordGrid>(w.get(), "chartac_Table")->records();
     if (records->rowCount() == 0) {
