@@ -77,6 +77,14 @@ protected:
     return -1;
   }
   void clickUser(const QString &uid) { ui::clickRow(grid(), rowOf(uid)); }
+  /// A second window of the screen, `other`, sets user `uid` Inactive and saves it.
+  void deactivateIn(ui::Window &other, const QString &uid) {
+    new userClass(other.get());
+    ui::clickRow(ui::find<RecordGrid>(other.get(), QStringLiteral("UserTable")), rowOf(uid));
+    ui::choose(other.get(), QStringLiteral("var_status"), QStringLiteral("Inactive"));
+    ui::click(other.get(), QStringLiteral("btn_update"));
+    boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+  }
 
   /// Which of Save, Update, Delete are enabled.
   std::vector<bool> buttons() {
@@ -396,12 +404,7 @@ TEST_F(UserScreen, DeleteAsksThenRemovesAndClears) {
 TEST_F(UserScreen, DeleteOfAUserChangedInAnotherWindowIsRefused) {
   clickUser(QStringLiteral("101"));
   ui::Window other;
-  new userClass(other.get());
-  ui::clickRow(ui::find<RecordGrid>(other.get(), QStringLiteral("UserTable")),
-               rowOf(QStringLiteral("101")));
-  ui::choose(other.get(), QStringLiteral("var_status"), QStringLiteral("Inactive"));
-  ui::click(other.get(), QStringLiteral("btn_update"));
-  boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+  deactivateIn(other, QStringLiteral("101"));
 
   boxes.answerConfirm(true);
   ui::click(w(), QStringLiteral("btn_delete"));
@@ -432,12 +435,7 @@ TEST_F(UserScreen, DeleteOfAUserChangedInAnotherWindowIsRefused) {
 TEST_F(UserScreen, UpdateOfAUserChangedInAnotherWindowIsRefused) {
   clickUser(QStringLiteral("101"));
   ui::Window other;
-  new userClass(other.get());
-  ui::clickRow(ui::find<RecordGrid>(other.get(), QStringLiteral("UserTable")),
-               rowOf(QStringLiteral("101")));
-  ui::choose(other.get(), QStringLiteral("var_status"), QStringLiteral("Inactive"));
-  ui::click(other.get(), QStringLiteral("btn_update"));
-  boxes.expectOne(kSuccess, QStringLiteral("User Updated Successfully"));
+  deactivateIn(other, QStringLiteral("101"));
   const std::optional<Stored> changed = stored(101);
   ASSERT_TRUE(changed);
 
