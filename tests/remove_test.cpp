@@ -1,11 +1,16 @@
 #include "remove.h"
 
 #include "backup.h"
+#include "db.h"
 #include "recorder.h"
+#include "removal.h"
 #include "totals.h"
+#include "totals_make.h"
 #include "ui.h"
 #include "workdir.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +21,8 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -431,3 +438,28 @@ TEST_F(RemoveScreen, ACancelAfterARemovalShowsNoLineThatIsGone) {
 }
 
 } // namespace
+
+// Both ways of removing (every line at once, and line by line when a line was posted since the
+// list) hand the connection back as they found it: its own setting for clearing freed pages,
+// and the totals' triggers running, so that a line posted on it afterwards is counted.
+TEST(Removal, LeavesTheConnectionAsItFoundIt) {
+  for (const bool postedSince : {false, true}) {
+    SCOPED_TRACE(postedSince ? "a line posted since the list" : "every line listed");
+    TempWorkdir dir;
+    postLines(30);
+    SQLite::Database conn = db::open();
+    conn.exec("PRAGMA secure_delete = ON");
+    const std::optional<long long> upTo = postedSince ? 29 : 30;
+    {
+      SQLite::Transaction tx(conn, SQLite::TransactionBehavior::IMMEDIATE);
+      EXPECT_EQ(removal::removeListed(conn, upTo), postedSince ? 1 : 0);
+      tx.commit();
+    }
+    EXPECT_EQ(conn.execAndGet("PRAGMA secure_delete").getInt(), 1);
+    conn.exec("INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20260101', '2.5')");
+    EXPECT_EQ(
+        sqlValue("SELECT sum(lines) || ' ' || sum(cents) FROM " + std::string(totals::kDayTable)),
+        postedSince ? "2 3250" : "1 250");
+    EXPECT_TRUE(totals::matchLines(conn));
+  }
+}

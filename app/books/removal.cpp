@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,7 +141,42 @@ std::optional<long long> allLines(SQLite::Database &conn, RowSink &sink) {
 
 std::int64_t lineCount(SQLite::Database &conn) { return conn.execAndGet(sql::count).getInt64(); }
 
+namespace {
+
+/// While it lives, freed pages of `conn` are not overwritten with zeros (SQLite's FAST mode:
+/// only the pages the delete writes anyway are cleared); its end puts the connection's own
+/// setting back, and its triggers on again.
+///
+/// A build of SQLite that clears every freed page writes each page of the lines' table and
+/// indexes twice more, into the journal and zeroed, for a removal: 9 s of a 10-second Remove of
+/// ten million lines. That clearing protects nothing here: the copy taken just before holds
+/// every line removed.
+class RemovalWrites {
+public:
+  explicit RemovalWrites(SQLite::Database &conn)
+      : conn_(conn), secureDelete_(conn.execAndGet("PRAGMA secure_delete").getInt()) {
+    conn_.exec("PRAGMA secure_delete = FAST");
+  }
+  ~RemovalWrites() {
+    try {
+      totals::resumeTriggers(conn_);
+      conn_.exec("PRAGMA secure_delete = " + std::to_string(secureDelete_));
+    } catch (const std::exception &) {
+      // A connection that cannot take a pragma is failing anyway; the write's own error tells.
+    }
+  }
+  RemovalWrites(const RemovalWrites &) = delete;
+  RemovalWrites &operator=(const RemovalWrites &) = delete;
+
+private:
+  SQLite::Database &conn_;
+  int secureDelete_;
+};
+
+} // namespace
+
 std::int64_t removeListed(SQLite::Database &conn, std::optional<long long> upTo) {
+  const RemovalWrites writes(conn);
   const std::optional<long long> largest = journal::largestId(conn);
   if (upTo && largest && *largest <= *upTo) {
     // Every line goes. SQLite frees a whole table's pages at once only while no DELETE trigger

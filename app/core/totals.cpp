@@ -348,6 +348,8 @@ bool setTriggers(SQLite::Database &conn, bool on) {
 
 void suspendTriggers(SQLite::Database &conn) { setTriggers(conn, false); }
 
+void resumeTriggers(SQLite::Database &conn) { setTriggers(conn, true); }
+
 void clear(SQLite::Database &conn) {
   conn.exec(sql::clear);
   // With every line gone, empty totals are right whatever was written over before.

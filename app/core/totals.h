@@ -97,6 +97,9 @@ bool onlyOwnTriggers(SQLite::Database &conn);
 /// Leaves the triggers out of the statements `conn` prepares from now on, so that a delete of
 /// every line can free the table's pages at once. Throws SQLite::Exception.
 void suspendTriggers(SQLite::Database &conn);
+/// Puts the triggers back into the statements `conn` prepares from now on. Throws
+/// SQLite::Exception.
+void resumeTriggers(SQLite::Database &conn);
 /// Empties the totals, as an empty gl_tran has them, and takes a stale mark away. Throws
 /// SQLite::Exception.
 void clear(SQLite::Database &conn);
