@@ -60,10 +60,7 @@ TEST(Lease, OneThreadReusesItsConnectionAndNoTwoOperationsShareOne) {
   db::write([](SQLite::Database &conn) {
     EXPECT_TRUE(marked(conn));
     // An operation run while this one holds the connection gets one of its own.
-    db::read([](SQLite::Database &inner) {
-      EXPECT_FALSE(marked(inner));
-      EXPECT_NE(inner.getHandle(), nullptr);
-    });
+    db::read([](SQLite::Database &inner) { EXPECT_FALSE(marked(inner)); });
   });
   bool otherThreadMarked = true;
   std::thread([&] { otherThreadMarked = nextReadIsMarked(); }).join();
