@@ -26,11 +26,11 @@ namespace op {
 /// then. Cancelled (the user stopped it) is no failure to report: false, and no box.
 bool run(QWidget *window, const std::function<void()> &work);
 
-/// run() for one read of the ledger: `work` gets a new connection inside one read transaction
-/// (db::read), so that everything it reads is of one moment.
+/// run() for one read of the ledger: `work` gets a connection of its own inside one read
+/// transaction (db::read), so that everything it reads is of one moment.
 bool read(QWidget *window, const std::function<void(SQLite::Database &)> &work);
-/// run() for one change of the ledger: `work` gets a new connection inside one IMMEDIATE
-/// transaction (db::write), committed when it returns and rolled back when it throws.
+/// run() for one change of the ledger: `work` gets a connection of its own inside one
+/// IMMEDIATE transaction (db::write), committed when it returns and rolled back when it throws.
 bool write(QWidget *window, const std::function<void(SQLite::Database &)> &work);
 
 /// What became of work run by attempt().

@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace db {
@@ -34,6 +37,116 @@ SQLite::Database open() {
   addDecimalSum(conn);
   return conn;
 }
+
+/// A connection kept between operations, with what it was opened on and how the file stood
+/// when its last operation ended.
+struct detail::Lease::Kept {
+  SQLite::Database conn;
+  bool keepable = false; ///< opened on the file the path named just before
+  struct stat file {};   ///< the file at the path, as the last operation left it
+};
+
+namespace {
+
+/// The connections of this thread that no operation holds, the latest done last. Each nested
+/// operation holds one more; a few cover them all.
+constexpr std::size_t kKept = 4;
+std::vector<std::unique_ptr<detail::Lease::Kept>> &keptConnections() {
+  // Room for all of them from the start: giving one back never allocates.
+  thread_local std::vector<std::unique_ptr<detail::Lease::Kept>> kept = [] {
+    std::vector<std::unique_ptr<detail::Lease::Kept>> v;
+    v.reserve(kKept);
+    return v;
+  }();
+  return kept;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+bool sameTime(const timespec &a, const timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Whether `kept` may serve an operation on the file brenvik.db names now (`now`): the same file,
+/// untouched since (size, modification and change times), through the VFS a new connection
+/// would take, and still at the path SQLite keeps for its journal, so that a renamed folder or
+/// file gets a connection of the new path.
+bool stillServes(sqlite3 *handle, const struct stat &kept, const struct stat &now) {
+  if (!sameFile(kept, now) || kept.st_size != now.st_size || !sameTime(kept.st_mtim, now.st_mtim) ||
+      !sameTime(kept.st_ctim, now.st_ctim))
+    return false;
+  // A new connection takes the default VFS of the moment (a test may have put its own first).
+  sqlite3_vfs *vfs = nullptr;
+  if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK ||
+      vfs != sqlite3_vfs_find(nullptr))
+    return false;
+  const char *path = sqlite3_db_filename(handle, "main");
+  struct stat there {};
+  return path && ::stat(path, &there) == 0 && sameFile(there, now);
+}
+
+/// Puts back what an operation may change on its connection, as open() made it; false when
+/// something of the operation is left that the next one must not meet, so that the connection
+/// is closed instead.
+bool resetForNext(sqlite3 *handle) {
+  if (!sqlite3_get_autocommit(handle) || sqlite3_next_stmt(handle, nullptr) != nullptr)
+    return false;
+  // A TEMP table, view or trigger lives in the temporary database, which a connection opens only
+  // for them; attached databases come after it.
+  if (sqlite3_db_filename(handle, "temp") != nullptr || sqlite3_db_name(handle, 2) != nullptr)
+    return false;
+  int on = 0;
+  if (sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on) != SQLITE_OK || on != 1)
+    return false;
+  sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  sqlite3_set_last_insert_rowid(handle, 0);
+  return true;
+}
+
+} // namespace
+
+detail::Lease::Lease() {
+  auto &kept = keptConnections();
+  struct stat now {};
+  const bool exists = ::stat(ledgerfile::kName, &now) == 0;
+  // Those that no longer serve are closed now rather than holding a replaced file open.
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (exists && stillServes((*it)->conn.getHandle(), (*it)->file, now))
+      ++it;
+    else
+      it = kept.erase(it);
+  }
+  if (!kept.empty()) {
+    kept_ = std::move(kept.back());
+    kept.pop_back();
+    return;
+  }
+  createPrivateIfMissing();
+  struct stat before {};
+  const bool known = ::stat(ledgerfile::kName, &before) == 0;
+  kept_ = std::make_unique<Kept>(Kept{open(), false, {}});
+  struct stat after {};
+  kept_->keepable = known && ::stat(ledgerfile::kName, &after) == 0 && sameFile(before, after);
+  kept_->file = after;
+}
+
+detail::Lease::~Lease() {
+  auto &kept = keptConnections();
+  if (!succeeded_ || !kept_->keepable || kept.size() >= kKept ||
+      !resetForNext(kept_->conn.getHandle()))
+    return;
+  struct stat now {};
+  if (::stat(ledgerfile::kName, &now) != 0 || !sameFile(now, kept_->file))
+    return;
+  kept_->file = now;
+  kept.push_back(std::move(kept_));
+}
+
+SQLite::Database &detail::Lease::conn() { return kept_->conn; }
+
+void releaseConnections() { keptConnections().clear(); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,33 +60,68 @@ inline QString fromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+/// Closes the connections this thread keeps for its next reads and writes, so that nothing of
+/// this thread holds brenvik.db open; the next operation opens the file afresh.
+void releaseConnections();
+
 namespace detail {
+
+/// The connection of one read or write. It comes from those this thread keeps once an operation
+/// is done with them, when the one on top is still on the file brenvik.db in the working
+/// directory names now, at the same path, and nothing has written that file since; otherwise
+/// (and while another operation of this thread holds the kept one) it is a new one from open().
+/// SQLite then reads the schema once, not for each operation. After succeeded() the connection
+/// goes back to be kept, with the settings an operation may change (triggers, progress handler,
+/// busy timeout) as open() makes them, unless something of the operation is left on it (a
+/// transaction, a statement, temporary or attached databases): it is closed then, as it is when
+/// the operation failed. Throws SQLite::Exception.
+class Lease {
+public:
+  Lease();
+  ~Lease();
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
+
+  SQLite::Database &conn();
+  /// The operation is done and committed: the connection may serve the next one.
+  void succeeded() noexcept { succeeded_ = true; }
+
+  struct Kept;
+
+private:
+  std::unique_ptr<Kept> kept_;
+  bool succeeded_ = false;
+};
+
 template <typename Work>
 decltype(auto) inTransaction(SQLite::TransactionBehavior behavior, Work &&work) {
-  SQLite::Database conn = open();
+  Lease lease;
+  SQLite::Database &conn = lease.conn();
   SQLite::Transaction tx(conn, behavior);
   if constexpr (std::is_void_v<std::invoke_result_t<Work &, SQLite::Database &>>) {
     work(conn);
     tx.commit();
+    lease.succeeded();
   } else {
     auto result = work(conn);
     tx.commit();
+    lease.succeeded();
     return result;
   }
 }
 } // namespace detail
 
-/// One read of the ledger: `work` runs on a new connection inside one read transaction, so that
-/// all it reads comes from one snapshot, however many statements it takes and whatever another
-/// program commits meanwhile. Returns what `work` returns. Throws what `work` throws, and
-/// SQLite::Exception.
+/// One read of the ledger: `work` runs on a connection of its own (detail::Lease) inside one read
+/// transaction, so that all it reads comes from one snapshot, however many statements it takes
+/// and whatever another program commits meanwhile. Returns what `work` returns. Throws what
+/// `work` throws, and SQLite::Exception.
 template <typename Work> decltype(auto) read(Work &&work) {
   return detail::inTransaction(SQLite::TransactionBehavior::DEFERRED, std::forward<Work>(work));
 }
 
-/// One change of the ledger: `work` runs on a new connection inside one IMMEDIATE transaction
-/// (the write lock taken before the first read, so that what it checks still holds when it
-/// writes), committed when `work` returns and rolled back when it throws.
+/// One change of the ledger: `work` runs on a connection of its own (detail::Lease) inside one
+/// IMMEDIATE transaction (the write lock taken before the first read, so that what it checks
+/// still holds when it writes), committed when `work` returns and rolled back when it throws.
 template <typename Work> decltype(auto) write(Work &&work) {
   return detail::inTransaction(SQLite::TransactionBehavior::IMMEDIATE, std::forward<Work>(work));
 }
