@@ -81,28 +81,30 @@ public:
     }
     if (first >= end)
       return;
-    SQLite::Database conn = db::open();
-    SQLite::Statement lines(conn, sql::dayLines);
-    auto day = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
-                                        starts_.begin() - 1);
-    // Each day is read from its first line, so that the balance runs from its opening.
-    for (; day < days_.size() && starts_[day] < end; ++day) {
-      const Day &d = days_[day];
-      numbers::Decimal balance = d.opening;
-      std::size_t row = starts_[day];
-      lines.reset();
-      lines.bind(1, acCode_);
-      lines.bind(2, d.date);
-      while (row < end && lines.executeStep()) {
-        const Cell amount = db::column(lines, Amount);
-        balance += lineAmount(lines, amount);
-        if (row++ < first)
-          continue;
-        const std::string shown = db::exactSum(balance).roundedAmount().text();
-        sink.addRow({db::column(lines, Id), db::column(lines, Date), db::column(lines, JrNo),
-                     db::column(lines, Description), amount, shown});
+    // A page is one read: the thread's kept connection, its schema read once, not per page.
+    db::read([&](SQLite::Database &conn) {
+      SQLite::Statement lines(conn, sql::dayLines);
+      auto day = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
+                                          starts_.begin() - 1);
+      // Each day is read from its first line, so that the balance runs from its opening.
+      for (; day < days_.size() && starts_[day] < end; ++day) {
+        const Day &d = days_[day];
+        numbers::Decimal balance = d.opening;
+        std::size_t row = starts_[day];
+        lines.reset();
+        lines.bind(1, acCode_);
+        lines.bind(2, d.date);
+        while (row < end && lines.executeStep()) {
+          const Cell amount = db::column(lines, Amount);
+          balance += lineAmount(lines, amount);
+          if (row++ < first)
+            continue;
+          const std::string shown = db::exactSum(balance).roundedAmount().text();
+          sink.addRow({db::column(lines, Id), db::column(lines, Date), db::column(lines, JrNo),
+                       db::column(lines, Description), amount, shown});
+        }
       }
-    }
+    });
   }
 
 private:

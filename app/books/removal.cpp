@@ -90,25 +90,27 @@ public:
   void read(std::size_t first, std::size_t count, RowSink &sink) const override {
     if (first >= total_ || count == 0)
       return;
-    SQLite::Database conn = db::open();
-    SQLite::Statement dated(conn, sql::datedPage);
-    SQLite::Statement undated(conn, sql::undatedPage);
-    auto at = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
-                                       starts_.begin() - 1);
-    std::size_t offset = first - starts_[at];
-    for (; at < dates_.size() && count > 0; ++at, offset = 0) {
-      const Date &d = dates_[at];
-      SQLite::Statement &q = d.date ? dated : undated;
-      q.reset();
-      int i = 1;
-      if (d.date)
-        q.bind(i++, *d.date);
-      q.bind(i++, static_cast<std::int64_t>(largestId_));
-      q.bind(i++, static_cast<std::int64_t>(std::min(count, d.lines - offset)));
-      q.bind(i, static_cast<std::int64_t>(offset));
-      db::copyRows(q, sink);
-      count -= std::min(count, d.lines - offset);
-    }
+    // A page is one read: the thread's kept connection, its schema read once, not per page.
+    db::read([&](SQLite::Database &conn) {
+      SQLite::Statement dated(conn, sql::datedPage);
+      SQLite::Statement undated(conn, sql::undatedPage);
+      auto at = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), first) -
+                                         starts_.begin() - 1);
+      std::size_t offset = first - starts_[at];
+      for (; at < dates_.size() && count > 0; ++at, offset = 0) {
+        const Date &d = dates_[at];
+        SQLite::Statement &q = d.date ? dated : undated;
+        q.reset();
+        int i = 1;
+        if (d.date)
+          q.bind(i++, *d.date);
+        q.bind(i++, static_cast<std::int64_t>(largestId_));
+        q.bind(i++, static_cast<std::int64_t>(std::min(count, d.lines - offset)));
+        q.bind(i, static_cast<std::int64_t>(offset));
+        db::copyRows(q, sink);
+        count -= std::min(count, d.lines - offset);
+      }
+    });
   }
 
 private:
