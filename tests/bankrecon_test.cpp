@@ -21,12 +21,10 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -262,81 +260,6 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
                                 {"2", "20250120", "Old deposit", "300.0", "x"},
                                 {"7", "20250118", "Unticked", "10.0", ""},
                                 {"8", "20250105", "Late posted", "-5.0", ""}}));
-}
-
-// An account with thousands of earlier lines still waiting to clear, read as one moment in
-// whatever journal mode the file is in: the lines as one plain reading in id order lists them,
-// and, while another connection posts pairs dated before the month, the statement's lines and
-// the book balance of every Search agree.
-TEST(BankLines, ThousandsOfEarlierLinesAreOneMomentInEitherJournalMode) {
-  for (const char *mode : {"DELETE", "WAL"}) {
-    SCOPED_TRACE(mode);
-    TempWorkdir dir;
-    sqlExec(std::string("PRAGMA journal_mode = ") + mode);
-    // The month's lines come first, so that they have lower ids than the earlier lines; every
-    // third earlier line has no mark, the others an empty one; a line of May is posted last.
-    sqlExec("UPDATE gl_tran SET txt1 = '' WHERE ac_id = '1200'");
-    sqlExec("INSERT INTO gl_tran (ac_id, date, amount, description, txt1) VALUES"
-            " ('1200', '20240603', '2.0', 'June', ''), ('1200', '20240604', '3.0', 'June', NULL)");
-    sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
-            " INSERT INTO gl_tran (ac_id, date, amount, description, txt1)"
-            " SELECT '1200', printf('202405%02d', 28 - i % 28), printf('%d.25', i % 7 - 3),"
-            " 'Old ' || i, CASE WHEN i % 3 = 0 THEN NULL ELSE '' END FROM n");
-    sqlExec("INSERT INTO gl_tran (ac_id, date, amount, description) VALUES"
-            " ('1200', '20240510', '4.0', 'May, posted late')");
-    const Rows expected = db::read([](SQLite::Database &conn) {
-      VectorSink plain;
-      for (const char *q :
-           {"SELECT id, date, description, amount, txt1 FROM gl_tran WHERE ac_id = '1200'"
-            " AND date < '20240601' AND txt1 IS NOT 'x' ORDER BY id",
-            "SELECT id, date, description, amount, txt1 FROM gl_tran WHERE ac_id = '1200'"
-            " AND date >= '20240601' AND date <= '20240628' ORDER BY id"}) {
-        SQLite::Statement s(conn, q);
-        db::copyRows(s, plain);
-      }
-      return plain.texts();
-    });
-    ASSERT_GT(expected.size(), 3000u);
-    VectorSink sink;
-    db::read([&](SQLite::Database &conn) {
-      bankrecon::bankLines(conn, "1200", "20240601", "20240628", sink);
-    });
-    EXPECT_EQ(sink.texts(), expected);
-
-    std::atomic<bool> stop = false;
-    std::string posterFailure;
-    std::jthread poster([&] {
-      try {
-        for (int n = 0; !stop; ++n)
-          db::write([&](SQLite::Database &conn) {
-            conn.exec("INSERT INTO gl_tran (ac_id, date, amount, description) VALUES"
-                      " ('1200', '20240515', '" +
-                      std::to_string(n % 9 + 1) + ".50', 'Posted meanwhile')");
-          });
-      } catch (const std::exception &e) {
-        posterFailure = e.what();
-      }
-    });
-    std::size_t firstListed = 0, lastListed = 0;
-    for (int i = 0; i < 25; ++i) {
-      RecordTable grid;
-      bankrecon::SearchRead read;
-      db::read([&](SQLite::Database &conn) {
-        bankrecon::search(conn, "1200", "20240601", "20240628", grid, read);
-      });
-      ASSERT_TRUE(read.outstanding && read.bookBalance);
-      Decimal listed;
-      for (const OutstandingLine &l : *read.outstanding)
-        listed += Decimal::parse(l.amount);
-      EXPECT_EQ(listed, *read.bookBalance) << "Search " << i + 1;
-      EXPECT_EQ(read.outstanding->size(), grid.rowCount()) << "every line waits to clear";
-      (i == 0 ? firstListed : lastListed) = grid.rowCount();
-    }
-    stop = true;
-    poster.join();
-    EXPECT_EQ(posterFailure, "");
-    EXPECT_GT(lastListed, firstListed) << "lines were posted between the Searches";
-  }
 }
 
 class Screen : public ::testing::Test {

@@ -1,38 +1,26 @@
 #include "reconciliation.h"
 
 #include "db.h"
-#include "ledgerfile.h"
 #include "totals.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 #include <span>
 #include <stdexcept>
-#include <thread>
 
 namespace sql {
 // Earlier lines still waiting to clear, then the whole month: each a range of the (ac_id, date)
 // index. The column after the grid's tells the lines still waiting to clear from the cleared
 // ones.
-// Each reads the ids from its index first and then the lines in ascending id, so that the lines
-// come in the order shown without sorting whole rows, and neighbouring ids share a page.
 const std::string earlierUncleared = "SELECT " + selectList(bankrecon::kBankColumns) +
-                                     ", 1 FROM gl_tran WHERE id IN (SELECT id FROM gl_tran"
-                                     " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x')"
+                                     ", 1 FROM gl_tran"
+                                     " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x'"
                                      " ORDER BY id";
 const std::string monthLines = "SELECT " + selectList(bankrecon::kBankColumns) +
-                               ", txt1 IS NOT 'x' FROM gl_tran WHERE id IN (SELECT id"
-                               " FROM gl_tran WHERE ac_id = ? AND date >= ? AND date <= ?)"
-                               " ORDER BY id";
-// Whether the earlier lines are enough to be worth a connection of their own (see bankLines).
-constexpr const char *manyEarlier = "SELECT count(*) >= 2000 FROM (SELECT 1 FROM gl_tran"
-                                    " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x' LIMIT 2000)";
-constexpr const char *journalMode = "PRAGMA journal_mode";
+                               ", txt1 IS NOT 'x' FROM gl_tran"
+                               " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
 constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
@@ -82,123 +70,18 @@ void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine>
 
 } // namespace
 
-namespace {
-
-/// One group of the bank grid read into memory: its rows, and its lines still waiting to clear.
-struct Group {
-  RecordTable rows;
-  std::vector<OutstandingLine> uncleared;
-};
-
-void readEarlier(SQLite::Database &conn, std::string_view acId, std::string_view start,
-                 RowSink &sink, std::vector<OutstandingLine> *uncleared) {
-  SQLite::Statement earlier(conn, sql::earlierUncleared);
-  earlier.bind(1, std::string(acId));
-  earlier.bind(2, std::string(start));
-  copyGroup(earlier, sink, uncleared);
-}
-
-/// The earlier lines on a connection of its own, read on another thread while `conn` reads the
-/// month, when that gives the same lines as reading them on `conn`; nullopt when it cannot.
-///
-/// `conn` takes its read lock first and holds it to its commit. Without a write-ahead log no
-/// other program can commit while a reader holds that lock, so the second connection, which
-/// reads within that time, sees the very snapshot `conn` sees. A writer already waiting to
-/// commit keeps new readers out: the second connection does not wait for it (it would wait for
-/// `conn`, which waits for it), and the earlier lines are then read on `conn` after all.
-class EarlierBeside {
-public:
-  EarlierBeside(SQLite::Database &conn, std::string_view acId, std::string_view start,
-                bool wantUncleared) {
-    SQLite::Statement many(conn, sql::manyEarlier);
-    many.bind(1, std::string(acId));
-    many.bind(2, std::string(start));
-    // Within a transaction that read took the lock, and the log's mode is then the file's own.
-    if (!many.executeStep() || many.getColumn(0).getInt() == 0 ||
-        sqlite3_get_autocommit(conn.getHandle()) != 0 ||
-        conn.execAndGet(sql::journalMode).getString() == "wal")
-      return;
-    reader_ =
-        std::jthread([this, acId = std::string(acId), start = std::string(start), wantUncleared] {
-          try {
-            // No busy wait, from the first read of the schema on.
-            SQLite::Database other(ledgerfile::kName, SQLite::OPEN_READONLY, 0);
-            SQLite::Transaction tx(other, SQLite::TransactionBehavior::DEFERRED);
-            Group g;
-            readEarlier(other, acId, start, g.rows, wantUncleared ? &g.uncleared : nullptr);
-            tx.commit();
-            read_ = std::move(g);
-          } catch (...) {
-            // Busy, or any other failure: `conn` reads the lines itself and reports what fails.
-            read_.reset();
-          }
-        });
-  }
-
-  EarlierBeside(const EarlierBeside &) = delete;
-  EarlierBeside &operator=(const EarlierBeside &) = delete;
-
-  /// Whether the lines are being read beside.
-  bool reading() const { return reader_.joinable(); }
-  /// The lines read beside, once the reading ended; nullopt when `conn` is to read them.
-  std::optional<Group> take() {
-    if (!reader_.joinable())
-      return std::nullopt;
-    reader_.join();
-    return std::move(read_);
-  }
-
-private:
-  std::optional<Group> read_;
-  std::jthread reader_;
-};
-
-void copyRows(const RecordTable &from, RowSink &to) {
-  std::vector<Cell> cells;
-  for (std::size_t r = 0; r < from.rowCount(); ++r) {
-    cells.resize(from.cellCount(r));
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      cells[c] = from.cell(r, c);
-    to.addRowAs(from.role(r), std::span<const Cell>(cells));
-  }
-}
-
-} // namespace
-
 void bankLines(SQLite::Database &conn, std::string_view acId, std::string_view start,
                std::string_view end, RowSink &sink, std::vector<OutstandingLine> *outstanding) {
   std::vector<OutstandingLine> earlierLines, monthUncleared;
-  const auto readMonth = [&](RowSink &into) {
-    SQLite::Statement month(conn, sql::monthLines);
-    month.bind(1, std::string(acId));
-    month.bind(2, std::string(start));
-    month.bind(3, std::string(end));
-    copyGroup(month, into, outstanding ? &monthUncleared : nullptr);
-  };
-  EarlierBeside earlier(conn, acId, start, outstanding != nullptr);
-  if (!earlier.reading()) {
-    readEarlier(conn, acId, start, sink, outstanding ? &earlierLines : nullptr);
-    readMonth(sink);
-  } else {
-    // The month is held until the earlier lines are in the sink, and a failure of its reading
-    // until the rows read before it are: the sink gets what a reading on `conn` alone gives.
-    RecordTable monthRows;
-    std::exception_ptr monthFailure;
-    try {
-      readMonth(monthRows);
-    } catch (...) {
-      monthFailure = std::current_exception();
-    }
-    if (std::optional<Group> beside = earlier.take()) {
-      copyRows(beside->rows, sink);
-      earlierLines = std::move(beside->uncleared);
-    } else {
-      readEarlier(conn, acId, start, sink, outstanding ? &earlierLines : nullptr);
-    }
-    copyRows(monthRows, sink);
-    if (monthFailure)
-      std::rethrow_exception(monthFailure);
-  }
+  SQLite::Statement earlier(conn, sql::earlierUncleared);
+  earlier.bind(1, std::string(acId));
+  earlier.bind(2, std::string(start));
+  copyGroup(earlier, sink, outstanding ? &earlierLines : nullptr);
+  SQLite::Statement month(conn, sql::monthLines);
+  month.bind(1, std::string(acId));
+  month.bind(2, std::string(start));
+  month.bind(3, std::string(end));
+  copyGroup(month, sink, outstanding ? &monthUncleared : nullptr);
   if (!outstanding)
     return;
   // A line posted late may carry an earlier date than lines of the month with lower ids.

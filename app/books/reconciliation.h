@@ -49,8 +49,7 @@ struct OutstandingLine {
 /// are not cleared (NULL mark included), then every line from `start` to `end` inclusive; each
 /// group in ascending id. When `outstanding` is given, the listed lines that are not cleared are
 /// appended to it in ascending id: the statement's outstanding lines. Rows read before a failure
-/// stay in `sink`. Thousands of earlier lines are read on a second connection meanwhile where
-/// that reads the moment `conn` reads (see the source). Throws SQLite::Exception.
+/// stay in `sink`. Throws SQLite::Exception.
 void bankLines(SQLite::Database &conn, std::string_view acId, std::string_view start,
                std::string_view end, RowSink &sink,
                std::vector<OutstandingLine> *outstanding = nullptr);
