@@ -383,13 +383,16 @@ void bankreconClass::showStatementText(const std::string &text) {
     edit.insertText(
         db::fromUtf8(std::string_view(text).substr(change->begin, change->newEnd - change->begin)));
     doc->setUndoRedoEnabled(undo);
-    doc->setModified(false);
-    txt_bill_area->setTextCursor(QTextCursor(doc));
-    txt_bill_area->verticalScrollBar()->setValue(0);
-    txt_bill_area->horizontalScrollBar()->setValue(0);
   } else {
-    txt_bill_area->setPlainText(db::fromUtf8(text));
+    // The document's own setPlainText, as the area's would do it but without its second pass
+    // that sets the plain format on every character again (about an eighth of the time for
+    // 32,548 lines); the undo history goes with the old text.
+    doc->setPlainText(db::fromUtf8(text));
   }
+  doc->setModified(false);
+  txt_bill_area->setTextCursor(QTextCursor(doc));
+  txt_bill_area->verticalScrollBar()->setValue(0);
+  txt_bill_area->horizontalScrollBar()->setValue(0);
   writingStatement_ = false;
   if (breaksAtLineEndsOnly(text))
     statementText_ = text;
