@@ -38,17 +38,6 @@ journal::Line utilityBill(const std::string &date) {
           .description = "Power"};
 }
 
-/// Takes out the lines posted since `above` as the program's own next write would, on the
-/// connection db::write keeps, so that the next posting finds it as a user's next Save does.
-/// (Another program's write would have the next operation open the file afresh.)
-void removeOwnLinesAbove(long long above) {
-  db::write([&](SQLite::Database &conn) {
-    SQLite::Statement q(conn, "DELETE FROM gl_tran WHERE id > ?");
-    q.bind(1, static_cast<std::int64_t>(above));
-    q.exec();
-  });
-}
-
 const bool registered = [] {
   registerPerSize("journal_open/literal", Variant::Plain, [](benchmark::State &state, auto) {
     for (auto _ : state) {
@@ -110,7 +99,7 @@ const bool registered = [] {
           [](SQLite::Database &conn) { return journal::balanceCaption(journal::balance(conn)); });
       benchmark::DoNotOptimize(caption.size());
       state.PauseTiming();
-      removeOwnLinesAbove(before);
+      removeLinesAbove(before);
       state.ResumeTiming();
     }
   });
@@ -122,7 +111,7 @@ const bool registered = [] {
     for (auto _ : state) {
       db::write([&](SQLite::Database &conn) { journal::postPair(conn, line, 80, "1200"); });
       state.PauseTiming();
-      removeOwnLinesAbove(before);
+      removeLinesAbove(before);
       state.ResumeTiming();
     }
   });
@@ -137,7 +126,7 @@ const bool registered = [] {
       click(w.get(), "btn_add");
       QApplication::processEvents();
       state.PauseTiming();
-      removeOwnLinesAbove(before);
+      removeLinesAbove(before);
       state.ResumeTiming();
     }
     noErrorBoxes(state);

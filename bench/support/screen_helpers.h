@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench_support.h"
+#include "db.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -64,12 +65,16 @@ inline long long lineCount() {
   return conn.execAndGet("SELECT count(*) FROM gl_tran").getInt64();
 }
 
-/// Removes the lines a benchmark posted (every id above `above`), untimed.
+/// Removes the lines a benchmark posted (every id above `above`), untimed, as the program's own
+/// next write would: on the connection db::write keeps, so that the next posting finds it as a
+/// user's next Save does. (Another program's write would have the next operation open the file
+/// afresh.)
 inline void removeLinesAbove(long long above) {
-  SQLite::Database conn("brenvik.db", SQLite::OPEN_READWRITE);
-  SQLite::Statement q(conn, "DELETE FROM gl_tran WHERE id > ?");
-  q.bind(1, static_cast<std::int64_t>(above));
-  q.exec();
+  db::write([&](SQLite::Database &conn) {
+    SQLite::Statement q(conn, "DELETE FROM gl_tran WHERE id > ?");
+    q.bind(1, static_cast<std::int64_t>(above));
+    q.exec();
+  });
 }
 
 /// Times `post` once per iteration; what it posted is removed between iterations, untimed.
