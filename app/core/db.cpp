@@ -31,7 +31,10 @@ void createPrivateIfMissing() {
 
 SQLite::Database open() {
   createPrivateIfMissing();
-  SQLite::Database conn(ledgerfile::kName, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+  // A connection serves one thread at a time (each thread keeps its own), so SQLite need not
+  // lock it on every call: a tenth of a long read's time went to that lock.
+  SQLite::Database conn(ledgerfile::kName,
+                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                         kBusyTimeoutMs);
   conn.exec(ledgerfile::kDurableCommit);
   addDecimalSum(conn);
