@@ -7,6 +7,7 @@
 #include "form.h"
 #include "frame.h"
 #include "grid.h"
+#include "linedocument.h"
 #include "op.h"
 #include "report.h"
 #include "safefile.h"
@@ -91,11 +92,7 @@ bankreconClass::bankreconClass(QWidget *window)
   setTabOrder();
 
   connect(btn_search, &QPushButton::clicked, this, &bankreconClass::search);
-  // A statement typed over is no longer the one last shown.
-  connect(txt_bill_area->document(), &QTextDocument::contentsChange, this, [this] {
-    if (!writingStatement_)
-      statementText_.reset();
-  });
+  watchStatement();
   connect(chartac_Table, &RecordGrid::rowDoubleClicked, this, &bankreconClass::double_tap);
   // A single click only selects a row; Space toggles the current row from the keyboard.
   chartac_Table->installEventFilter(this);
@@ -235,10 +232,25 @@ void bankreconClass::search() {
     dialogs::error(window_, dialogs::kSearchRequired);
     return;
   }
-  shown_.reset();
   const std::string code = db::utf8(var_ac_code->text());
   const std::string year = db::utf8(var_year->text());
   const std::string month = db::utf8(var_month->currentText());
+  // The statement of another month or account is a new text: its document is built on another
+  // thread while the lines are read. A Search of the month shown changes a few of its lines.
+  std::optional<LineDocumentBuilder> lines;
+  if (!statementText_ || !shown_ || shown_->code != code || shown_->year != year ||
+      shown_->month != month)
+    lines.emplace(*txt_bill_area->document());
+  std::string lineText;
+  const bankrecon::OutstandingObserver toDocument =
+      lines ? bankrecon::OutstandingObserver(
+                  [&lines, &lineText](const bankrecon::OutstandingLine &line) {
+                    lineText.clear();
+                    bankrecon::appendStatementLine(lineText, line);
+                    lines->add(line.id, lineText);
+                  })
+            : bankrecon::OutstandingObserver();
+  shown_.reset();
   bankrecon::StatementInput in;
   in.monthEnd = bankrecon::monthEnd(year, month);
   in.bankBalance = db::utf8(balanceText);
@@ -250,7 +262,8 @@ void bankreconClass::search() {
   bool cancelled = false;
   const bool listed = op::fill(window_, chartac_Table, [&](SQLite::Database &conn, RowSink &rows) {
     try {
-      bankrecon::search(conn, code, bankrecon::monthStart(year, month), in.monthEnd, rows, read);
+      bankrecon::search(conn, code, bankrecon::monthStart(year, month), in.monthEnd, rows, read,
+                        toDocument);
     } catch (const Cancelled &) {
       cancelled = true; // the Search ends with the grid as it was
       throw;
@@ -270,7 +283,8 @@ void bankreconClass::search() {
     return;
   }
   const std::string bankBalance = in.bankBalance;
-  std::optional<bankrecon::StatementInput> written = showStatement(read, std::move(in));
+  std::optional<bankrecon::StatementInput> written =
+      showStatement(read, std::move(in), listed && lines ? &*lines : nullptr);
   // A tick later rewrites the statement from this rather than reading every line again.
   if (written && listed)
     shown_ = Shown{.code = code,
@@ -280,8 +294,9 @@ void bankreconClass::search() {
                    .in = std::move(*written)};
 }
 
-std::optional<bankrecon::StatementInput>
-bankreconClass::showStatement(bankrecon::SearchRead &read, bankrecon::StatementInput in) {
+std::optional<bankrecon::StatementInput> bankreconClass::showStatement(bankrecon::SearchRead &read,
+                                                                       bankrecon::StatementInput in,
+                                                                       LineDocumentBuilder *lines) {
   in.accountName = *read.accountName;
   var_ac_name->setText(db::fromUtf8(in.accountName));
   bool whole = false;
@@ -298,6 +313,10 @@ bankreconClass::showStatement(bankrecon::SearchRead &read, bankrecon::StatementI
     in.bookBalance = *read.bookBalance;
     var_bookbal->setText(db::fromUtf8(in.bookBalance.text()));
     in.outstanding = std::move(*read.outstanding);
+    if (lines && showBuilt(*lines, in)) {
+      whole = true;
+      return;
+    }
     bankrecon::writeStatement(in, area);
     whole = true;
   });
@@ -362,6 +381,60 @@ bool bankreconClass::showTick(int row, std::int64_t id, bool cleared) {
   showStatementText(statement.text);
   shown_->in = std::move(in);
   return true;
+}
+
+bool bankreconClass::showBuilt(LineDocumentBuilder &lines, const bankrecon::StatementInput &in) {
+  bankrecon::StringSink statement;
+  try {
+    bankrecon::writeStatement(in, statement);
+  } catch (const std::invalid_argument &) {
+    return false; // written again into the area, which shows it up to the line that failed
+  }
+  LineDocumentBuilder::Built built = lines.finish();
+  const std::string head = bankrecon::statementHead(in);
+  const std::string &text = statement.text;
+  if (!built.document || built.keys.size() != in.outstanding.size() ||
+      !std::equal(
+          built.keys.begin(), built.keys.end(), in.outstanding.begin(),
+          [](std::int64_t key, const bankrecon::OutstandingLine &l) { return key == l.id; }) ||
+      text.size() < head.size() + built.bytes)
+    return false;
+  QTextDocument *doc = built.document.release();
+  QTextDocument *old = txt_bill_area->document();
+  doc->setParent(txt_bill_area);
+  const bool undo = doc->isUndoRedoEnabled();
+  doc->setUndoRedoEnabled(false);
+  QTextCursor edit(doc);
+  edit.insertText(db::fromUtf8(head));
+  edit.movePosition(QTextCursor::End);
+  edit.insertText(db::fromUtf8(std::string_view(text).substr(head.size() + built.bytes)));
+  doc->setUndoRedoEnabled(undo);
+  doc->setModified(false);
+
+  // The area's first document is its control's and goes with the change; a built one is the
+  // area's child, and this screen's to delete, once the new statement is on the screen.
+  if (old->parent() == txt_bill_area)
+    old->deleteLater();
+  writingStatement_ = true;
+  txt_bill_area->setDocument(doc);
+  watchStatement();
+  txt_bill_area->setTextCursor(QTextCursor(doc));
+  txt_bill_area->verticalScrollBar()->setValue(0);
+  txt_bill_area->horizontalScrollBar()->setValue(0);
+  writingStatement_ = false;
+  if (breaksAtLineEndsOnly(text))
+    statementText_ = text;
+  else
+    statementText_.reset();
+  return true;
+}
+
+void bankreconClass::watchStatement() {
+  // A statement typed over is no longer the one last shown.
+  connect(txt_bill_area->document(), &QTextDocument::contentsChange, this, [this] {
+    if (!writingStatement_)
+      statementText_.reset();
+  });
 }
 
 void bankreconClass::showStatementText(const std::string &text) {

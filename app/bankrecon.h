@@ -10,6 +10,7 @@
 #include <string>
 
 class CalculatorPad;
+class LineDocumentBuilder;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,7 +60,14 @@ private:
   /// account known; a part that was not read (its failure reported) ends the statement after
   /// its head. What the statement was written from when it was written whole.
   std::optional<bankrecon::StatementInput> showStatement(bankrecon::SearchRead &read,
-                                                         bankrecon::StatementInput in);
+                                                         bankrecon::StatementInput in,
+                                                         LineDocumentBuilder *lines);
+  /// The statement of `in` in the area as showStatementText would put it, its outstanding lines
+  /// from the document `lines` built while they were read; false, with the area as it was, when
+  /// that document is not of those lines or a line's amount does not read.
+  bool showBuilt(LineDocumentBuilder &lines, const bankrecon::StatementInput &in);
+  /// Keeps statementText_ only while the area's document holds it.
+  void watchStatement();
   /// After a tick written on line `id`, shown on grid row `row`: the mark in the grid and the
   /// statement from what the last Search holds; false when that Search is not what the fields
   /// ask for now.

@@ -63,6 +63,7 @@ GROWTH = [("statements_open", "screen", "statement screen opening", None, None),
           ("ledger_all", "screen", "ledger, busiest account, all years", 0.2, None),
           ("ledger_year", "screen", "ledger, busiest account, one year", 0.05, None),
           ("bank_search", "screen", "bank Search, one month", 0.1, None),
+          ("bank_search_first", "screen", "bank Search of a month not shown", 0.1, None),
           ("export_ledger", "screen", "Save to Excel of that ledger", 1.5, None),
           ("daily_copy", "screen", "first login of the day", 0.5, None),
           ("remove_all", "screen", "Remove, Yes", 1.5, None)]

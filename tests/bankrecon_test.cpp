@@ -262,6 +262,48 @@ TEST(BankLines, EarlierUnclearedThenTheWholeMonthEachByIdNullMarksKept) {
                                 {"8", "20250105", "Late posted", "-5.0", ""}}));
 }
 
+// Lines told as they are read (by date, the later posted among them) reach the observer earlier
+// lines first; the grid and the statement's lines are those the reading by id gives.
+TEST(BankLines, OutstandingLinesToldAsReadAreThoseListed) {
+  TempWorkdir dir;
+  postLines();
+  // On one date, amounts falling as ids rise (the month's index holds them by amount).
+  sqlExec("INSERT INTO gl_tran (id, ac_id, date, amount, description, txt1) VALUES"
+          " (20, '1200', '20250214', '9.0', 'Nine', NULL), (21, '1200', '20250214', '8.0', "
+          "'Eight', 'x'),"
+          " (22, '1200', '20250214', '7.0', 'Seven', NULL), (23, '1200', '20250110', '6.0', "
+          "'Late', NULL)");
+  for (const auto &[start, end] :
+       {std::pair{"20250201", "20250228"}, {"20250101", "20250128"}, {"20250301", "20250328"}}) {
+    SCOPED_TRACE(start);
+    VectorSink byId, asRead;
+    std::vector<OutstandingLine> listed, told;
+    std::vector<std::pair<std::int64_t, std::string>> seen;
+    db::read([&](SQLite::Database &conn) {
+      bankrecon::bankLines(conn, "1200", start, end, byId, &listed);
+      bankrecon::bankLines(conn, "1200", start, end, asRead, &told,
+                           [&](const OutstandingLine &l) { seen.emplace_back(l.id, l.date); });
+    });
+    EXPECT_EQ(asRead.texts(), byId.texts());
+    const auto described = [](const std::vector<OutstandingLine> &lines) {
+      std::vector<std::string> out;
+      for (const OutstandingLine &l : lines)
+        out.push_back(std::to_string(l.id) + " " + l.date + " " + l.description + " " + l.amount);
+      return out;
+    };
+    EXPECT_EQ(described(told), described(listed));
+    std::vector<std::int64_t> seenIds, listedIds;
+    for (const auto &[id, date] : seen)
+      seenIds.push_back(id);
+    for (const OutstandingLine &l : listed)
+      listedIds.push_back(l.id);
+    std::sort(seenIds.begin(), seenIds.end());
+    EXPECT_EQ(seenIds, listedIds);
+    EXPECT_TRUE(std::is_partitioned(seen.begin(), seen.end(),
+                                    [&](const auto &s) { return s.second < start; }));
+  }
+}
+
 class Screen : public ::testing::Test {
 protected:
   Screen() : clock([] { return QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3)); }) {
@@ -570,6 +612,117 @@ TEST_F(Screen, AStatementChangedLineByLineEqualsOneWrittenWhole) {
   boxes.expectOne(QStringLiteral("Success"), QStringLiteral("Bank recon updated successfully"));
   expectAsWrittenWhole();
   boxes.expectNone();
+}
+
+/// February's statement of account 1200 as the statement's own query reads the ledger.
+std::string februaryFromTheLedger(const std::string &bankBalance) {
+  StatementInput in;
+  in.monthEnd = "20250228";
+  in.accountName = "Cash at Bank";
+  in.bankBalance = bankBalance;
+  db::read([&](SQLite::Database &conn) {
+    in.bookBalance = bankrecon::bookBalance(conn, "1200", "20250228");
+    in.outstanding = bankrecon::outstandingLines(conn, "1200", "20250228");
+  });
+  bankrecon::StringSink text;
+  bankrecon::writeStatement(in, text);
+  return text.text;
+}
+
+// The first Search of a month builds the statement's document on another thread while the lines
+// are read. The area then holds, shows and edits what Qt's setPlainText makes of the statement
+// that the statement's own query gives. A line that breaks within is written whole instead.
+TEST_F(Screen, AFirstStatementOfAMonthIsTheWholeTextAsSetPlainTextLaysItOut) {
+  // Four hundred lines over the month, some dated before it but posted later, amounts falling
+  // as ids rise within a date: more than a batch of lines, each group out of id order.
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+          " INSERT INTO gl_tran (ac_id, date, amount, description, txt1)"
+          " SELECT '1200', CASE WHEN i % 17 = 0 THEN '202501' ELSE '202502' END ||"
+          " printf('%02d', 1 + i % 27), printf('%d.5', 1000 - i), 'Line ' || i,"
+          " CASE WHEN i % 5 = 0 THEN 'x' END FROM n");
+  const struct {
+    const char *name;
+    const char *change;
+  } cases[] = {
+      {"many lines", ""},
+      {"a carriage return",
+       "UPDATE gl_tran SET description = 'Two' || char(13) || 'parts' WHERE id = 3"},
+      {"a paragraph separator",
+       "UPDATE gl_tran SET description = 'P' || char(8233) || 'S' WHERE id = 7"},
+      {"a line break", "UPDATE gl_tran SET description = 'L' || char(10) || 'B' WHERE id = 8"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sqlExec(c.change);
+    ui::Window first;
+    new bankreconClass(first.get());
+    first->show();
+    ui::type(first.get(), QStringLiteral("var_ac_code"), QStringLiteral("1200"));
+    ui::type(first.get(), QStringLiteral("var_year"), QStringLiteral("2025"));
+    ui::choose(first.get(), QStringLiteral("var_month"), QStringLiteral("02"));
+    ui::type(first.get(), QStringLiteral("var_search"), QStringLiteral("280"));
+    ui::click(first.get(), QStringLiteral("btn_search"));
+    boxes.expectNone();
+    auto *built = ui::find<QPlainTextEdit>(first.get(), QStringLiteral("txt_bill_area"));
+
+    const std::string text = februaryFromTheLedger("280");
+    ASSERT_GT(std::count(text.begin(), text.end(), '\n'), 256 + 11);
+    ui::Window other;
+    new bankreconClass(other.get());
+    other->show();
+    auto *whole = ui::find<QPlainTextEdit>(other.get(), QStringLiteral("txt_bill_area"));
+    whole->setPlainText(QString::fromUtf8(text));
+
+    EXPECT_EQ(built->toPlainText(), whole->toPlainText());
+    EXPECT_EQ(built->blockCount(), whole->blockCount());
+    const QTextDocument *a = built->document(), *b = whole->document();
+    EXPECT_EQ(a->defaultFont(), b->defaultFont());
+    EXPECT_EQ(a->documentMargin(), b->documentMargin());
+    EXPECT_EQ(a->defaultTextOption().wrapMode(), b->defaultTextOption().wrapMode());
+    EXPECT_EQ(a->isUndoRedoEnabled(), b->isUndoRedoEnabled());
+    EXPECT_FALSE(a->isUndoAvailable());
+    EXPECT_FALSE(a->isModified());
+    EXPECT_EQ(built->textCursor().position(), 0);
+    EXPECT_EQ(built->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(built->verticalScrollBar()->maximum(), whole->verticalScrollBar()->maximum());
+    EXPECT_EQ(built->grab().toImage(), whole->grab().toImage());
+    for (QPlainTextEdit *edited : {built, whole}) {
+      edited->setFocus();
+      edited->moveCursor(QTextCursor::End);
+      QTest::keyClicks(edited, QStringLiteral("typed"));
+      edited->undo();
+    }
+    EXPECT_EQ(built->toPlainText(), whole->toPlainText());
+    EXPECT_EQ(built->grab().toImage(), whole->grab().toImage());
+
+    // Typed over, the built statement is no longer the one shown: the next Search writes it.
+    QTest::keyClicks(built, QStringLiteral("typed over"));
+    ui::click(first.get(), QStringLiteral("btn_search"));
+    EXPECT_EQ(built->toPlainText(), whole->toPlainText());
+  }
+}
+
+// The Cancel of a first Search that lists a long grid leaves the area as it was, and the next
+// Search builds the statement as ever.
+TEST_F(Screen, CancelOfAFirstSearchLeavesTheAreaAndTheNextOneStates) {
+  sqlExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+          " INSERT INTO gl_tran (ac_id, date, amount, description)"
+          " SELECT '1200', '20250220', '1.0', 'Many' FROM n");
+  area->setPlainText(QStringLiteral("a note of my own"));
+  boxes.cancelProgressAt(2048);
+  fill(QStringLiteral("1200"), QStringLiteral("2025"), QStringLiteral("02"),
+       QStringLiteral("3280"));
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  const std::vector<Box> shown = boxes.take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, QStringLiteral("progress"));
+  EXPECT_EQ(grid->records()->rowCount(), 0);
+  EXPECT_EQ(area->toPlainText(), QStringLiteral("a note of my own"));
+
+  ui::click(window.get(), QStringLiteral("btn_search"));
+  boxes.expectNone();
+  EXPECT_EQ(grid->records()->rowCount(), static_cast<int>(kFebGrid.size()) + 3000);
+  EXPECT_EQ(area->toPlainText(), QString::fromUtf8(februaryFromTheLedger("3280")));
 }
 
 TEST_F(Screen, ToggleWithAnIncompleteFormSavesTheMarkAndKeepsTheGrid) {

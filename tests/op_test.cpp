@@ -243,4 +243,31 @@ TEST(OpOpenScreen, AScreenThatCannotBeBuiltLeavesNoWindowAndOneThatCanIsShown) {
   boxes.expectNone();
 }
 
+// A reader that holds its rows to put them in order counts each as it reads it: the progress
+// moves and Cancel is heard during the reading, and each row counts once.
+TEST(TickingSink, ARowCountedAsReadIsNotCountedAgainWhenAdded) {
+  RecordTable rows;
+  std::vector<std::int64_t> ticks;
+  bool go = true;
+  TickingSink sink(rows, [&](std::int64_t done) {
+    ticks.push_back(done);
+    return go;
+  });
+  const auto times = [](std::int64_t n, const std::function<void()> &f) {
+    for (std::int64_t i = 0; i < n; ++i)
+      f();
+  };
+  times(TickingSink::kEvery, [&] { sink.rowPending(); });
+  EXPECT_EQ(ticks, (std::vector<std::int64_t>{TickingSink::kEvery}));
+  times(TickingSink::kEvery, [&] { sink.addRow({"held"}); });
+  EXPECT_EQ(ticks, (std::vector<std::int64_t>{TickingSink::kEvery}));
+  times(TickingSink::kEvery, [&] { sink.addRow({"new"}); });
+  EXPECT_EQ(ticks, (std::vector<std::int64_t>{TickingSink::kEvery, 2 * TickingSink::kEvery}));
+  EXPECT_EQ(rows.rowCount(), static_cast<std::size_t>(2 * TickingSink::kEvery));
+
+  go = false;
+  times(TickingSink::kEvery - 1, [&] { sink.rowPending(); });
+  EXPECT_THROW(sink.rowPending(), Cancelled);
+}
+
 } // namespace

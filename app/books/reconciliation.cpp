@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <span>
 #include <stdexcept>
@@ -16,11 +17,15 @@ namespace sql {
 // ones.
 const std::string earlierUncleared = "SELECT " + selectList(bankrecon::kBankColumns) +
                                      ", 1 FROM gl_tran"
-                                     " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x'"
-                                     " ORDER BY id";
+                                     " WHERE ac_id = ? AND date < ? AND txt1 IS NOT 'x'";
 const std::string monthLines = "SELECT " + selectList(bankrecon::kBankColumns) +
                                ", txt1 IS NOT 'x' FROM gl_tran"
-                               " WHERE ac_id = ? AND date >= ? AND date <= ? ORDER BY id";
+                               " WHERE ac_id = ? AND date >= ? AND date <= ?";
+constexpr const char *byId = " ORDER BY id";
+// Lines told as they are read: by date, as the indexes hold them, and within a date by id, which
+// SQLite sorts one date at a time. Its sort by id alone would hold the first line back until the
+// last is read.
+constexpr const char *byDate = " ORDER BY date, id";
 constexpr const char *accountName =
     "SELECT ac_name FROM chartac WHERE ac_id = ? ORDER BY id LIMIT 1";
 constexpr const char *outstanding = "SELECT id, date, description, amount FROM gl_tran"
@@ -53,35 +58,99 @@ OutstandingLine outstandingLine(SQLite::Statement &q) {
 
 /// Writes the grid's columns of each row into `sink`, and the rows still waiting to clear into
 /// `outstanding` when given.
-void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine> *outstanding) {
+void copyGroup(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine> *outstanding,
+               const OutstandingObserver &onOutstanding) {
   std::array<Cell, kBankColumns.size()> cells;
   while (q.executeStep()) {
     for (std::size_t i = 0; i < cells.size(); ++i)
       cells[i] = db::column(q, static_cast<int>(i));
     sink.addRow(std::span<const Cell>(cells));
     // The cells already read give the line; NULL texts read as empty.
-    if (outstanding && q.getColumn(static_cast<int>(kBankColumns.size())).getInt() != 0)
+    if (outstanding && q.getColumn(static_cast<int>(kBankColumns.size())).getInt() != 0) {
       outstanding->push_back({.id = q.getColumn(ColId).getInt64(),
                               .date = std::string(cells[ColDate].value_or("")),
                               .description = std::string(cells[ColDescription].value_or("")),
                               .amount = std::string(cells[ColAmount].value_or(""))});
+      if (onOutstanding)
+        onOutstanding(outstanding->back());
+    }
   }
+}
+
+/// copyGroup() with the lines told to `onOutstanding` as they are read, and the rows put into
+/// `sink` in ascending id once the group is read (those read before a failure too).
+void copyGroupAsRead(SQLite::Statement &q, RowSink &sink, std::vector<OutstandingLine> &outstanding,
+                     const OutstandingObserver &onOutstanding) {
+  /// The rows as read, each counted at once by a sink that shows progress.
+  class HeldRows final : public RowSink {
+  public:
+    explicit HeldRows(RowSink &progress) : progress_(progress) {}
+    void clear() override { rows.clear(); }
+    using RowSink::addRow;
+    void addRow(std::span<const Cell> cells) override {
+      rows.addRow(cells);
+      progress_.rowPending();
+    }
+    RecordTable rows;
+
+  private:
+    RowSink &progress_;
+  } held(sink);
+  const RecordTable &rows = held.rows;
+  std::vector<OutstandingLine> lines;
+  const auto putById = [&] {
+    std::vector<std::pair<std::int64_t, std::size_t>> order(rows.rowCount());
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      const Cell id = rows.cell(r, ColId);
+      std::int64_t value = 0;
+      if (id)
+        std::from_chars(id->data(), id->data() + id->size(), value);
+      order[r] = {value, r};
+    }
+    std::sort(order.begin(), order.end());
+    std::array<Cell, kBankColumns.size()> cells;
+    for (const auto &[id, r] : order) {
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        cells[c] = rows.cell(r, c);
+      sink.addRow(std::span<const Cell>(cells));
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const OutstandingLine &a, const OutstandingLine &b) { return a.id < b.id; });
+    outstanding.insert(outstanding.end(), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
+  };
+  try {
+    copyGroup(q, held, &lines, onOutstanding);
+  } catch (...) {
+    putById();
+    throw;
+  }
+  putById();
 }
 
 } // namespace
 
 void bankLines(SQLite::Database &conn, std::string_view acId, std::string_view start,
-               std::string_view end, RowSink &sink, std::vector<OutstandingLine> *outstanding) {
+               std::string_view end, RowSink &sink, std::vector<OutstandingLine> *outstanding,
+               const OutstandingObserver &onOutstanding) {
   std::vector<OutstandingLine> earlierLines, monthUncleared;
-  SQLite::Statement earlier(conn, sql::earlierUncleared);
+  // Lines told as they are read come by date and are sorted by id here.
+  const bool asRead = outstanding && onOutstanding;
+  const auto group = [&](SQLite::Statement &q, std::vector<OutstandingLine> &lines) {
+    if (asRead)
+      copyGroupAsRead(q, sink, lines, onOutstanding);
+    else
+      copyGroup(q, sink, outstanding ? &lines : nullptr, {});
+  };
+  SQLite::Statement earlier(conn, sql::earlierUncleared + (asRead ? sql::byDate : sql::byId));
   earlier.bind(1, std::string(acId));
   earlier.bind(2, std::string(start));
-  copyGroup(earlier, sink, outstanding ? &earlierLines : nullptr);
-  SQLite::Statement month(conn, sql::monthLines);
+  group(earlier, earlierLines);
+  SQLite::Statement month(conn, sql::monthLines + (asRead ? sql::byDate : sql::byId));
   month.bind(1, std::string(acId));
   month.bind(2, std::string(start));
   month.bind(3, std::string(end));
-  copyGroup(month, sink, outstanding ? &monthUncleared : nullptr);
+  group(month, monthUncleared);
   if (!outstanding)
     return;
   // A line posted late may carry an earlier date than lines of the month with lower ids.
@@ -118,11 +187,12 @@ std::vector<OutstandingLine> outstandingLines(SQLite::Database &conn, std::strin
 }
 
 void search(SQLite::Database &conn, std::string_view acId, std::string_view start,
-            std::string_view end, RowSink &sink, SearchRead &out) {
+            std::string_view end, RowSink &sink, SearchRead &out,
+            const OutstandingObserver &onOutstanding) {
   out = {};
   sink.clear();
   std::vector<OutstandingLine> outstanding;
-  bankLines(conn, acId, start, end, sink, &outstanding);
+  bankLines(conn, acId, start, end, sink, &outstanding, onOutstanding);
   out.outstanding = std::move(outstanding);
   out.listed = true;
   out.accountName = accountName(conn, acId);
@@ -205,6 +275,15 @@ numbers::Decimal readBankBalance(std::string_view text) {
   return balance;
 }
 
+void appendStatementLine(std::string &out, const OutstandingLine &line) {
+  out += line.date;
+  out += ' ';
+  out += line.description;
+  out += ' ';
+  out += line.amount;
+  out += '\n';
+}
+
 std::string statementHead(const StatementInput &in) {
   std::string out;
   out += "Bank Reconciliation Statemet: \n";
@@ -222,6 +301,7 @@ void writeStatement(const StatementInput &in, TextSink &out) {
   out.clear();
   numbers::Decimal adjusted = readBankBalance(in.bankBalance);
   out.write(statementHead(in));
+  std::string text;
   for (const OutstandingLine &line : in.outstanding) {
     if (!numbers::readDecimal(line.amount))
       throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
@@ -232,7 +312,9 @@ void writeStatement(const StatementInput &in, TextSink &out) {
       throw std::invalid_argument("the amount \"" + line.amount + "\" of line " +
                                   std::to_string(line.id) +
                                   " is beyond the figures the sums hold exactly");
-    out.write(line.date + " " + line.description + " " + line.amount + "\n");
+    text.clear();
+    appendStatementLine(text, line);
+    out.write(text);
   }
   out.write("\n");
   out.write("Book Balance: " + adjusted.text() + "\n");

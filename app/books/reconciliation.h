@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +50,14 @@ struct OutstandingLine {
 /// are not cleared (NULL mark included), then every line from `start` to `end` inclusive; each
 /// group in ascending id. When `outstanding` is given, the listed lines that are not cleared are
 /// appended to it in ascending id: the statement's outstanding lines. Rows read before a failure
-/// stay in `sink`. Throws SQLite::Exception.
+/// stay in `sink`. `onOutstanding`, when given with `outstanding`, is told of each such line as
+/// it is read, in no particular order (the lines before `start` first). Throws
+/// SQLite::Exception.
+using OutstandingObserver = std::function<void(const OutstandingLine &)>;
 void bankLines(SQLite::Database &conn, std::string_view acId, std::string_view start,
                std::string_view end, RowSink &sink,
-               std::vector<OutstandingLine> *outstanding = nullptr);
+               std::vector<OutstandingLine> *outstanding = nullptr,
+               const OutstandingObserver &onOutstanding = {});
 
 /// The account's name in the chart; nullopt when no account has the code (a NULL name reads as
 /// the empty text). Throws SQLite::Exception.
@@ -81,9 +86,11 @@ struct SearchRead {
 /// statement's outstanding lines, then reads the account's name and, when the chart has it, the
 /// book balance up to `end`, noting each in `out` as it is read. Run inside one transaction
 /// (db::read), the lines and the balance are of one moment, whatever another program posts
-/// meanwhile. Throws as the readers do.
+/// meanwhile. `onOutstanding` is told of the outstanding lines as bankLines tells them. Throws as
+/// the readers do.
 void search(SQLite::Database &conn, std::string_view acId, std::string_view start,
-            std::string_view end, RowSink &sink, SearchRead &out);
+            std::string_view end, RowSink &sink, SearchRead &out,
+            const OutstandingObserver &onOutstanding = {});
 
 /// What the statement needs when the bank grid could not be read: the account's name and, when
 /// the chart has it, the book balance and the outstanding lines up to `end`, noted in `out` as
@@ -135,6 +142,9 @@ public:
   void write(std::string_view more) override { text += more; }
   std::string text;
 };
+
+/// Appends to `out` the statement's line for an outstanding line, its line break included.
+void appendStatementLine(std::string &out, const OutstandingLine &line);
 
 /// The head of the statement (its first eight lines, each ending in a line break).
 std::string statementHead(const StatementInput &in);

@@ -33,6 +33,10 @@ public:
     addRow(cells);
   }
 
+  /// Says that a row was read that comes later, once its reader has put the rows it holds in
+  /// order: a sink that reports progress counts it now, and not again when it comes.
+  virtual void rowPending() {}
+
   void addRow(std::initializer_list<Cell> cells) { addRow(std::span<const Cell>(cells)); }
   void addRowAs(RowRole role, std::initializer_list<Cell> cells) {
     addRowAs(role, std::span<const Cell>(cells));
@@ -57,20 +61,31 @@ public:
   void clear() override {
     inner_.clear();
     done_ = 0;
+    pending_ = 0;
   }
   using RowSink::addRow;
   void addRow(std::span<const Cell> cells) override {
     inner_.addRow(cells);
-    ticked();
+    added();
   }
   using RowSink::addRowAs;
   void addRowAs(RowRole role, std::span<const Cell> cells) override {
     inner_.addRowAs(role, cells);
+    added();
+  }
+  void rowPending() override {
+    ++pending_;
     ticked();
   }
   std::int64_t done() const { return done_; }
 
 private:
+  void added() {
+    if (pending_ > 0)
+      --pending_; // counted when it was read
+    else
+      ticked();
+  }
   void ticked() {
     if (++done_ % kEvery == 0 && !tick_(done_))
       throw Cancelled();
@@ -79,6 +94,7 @@ private:
   RowSink &inner_;
   Tick tick_;
   std::int64_t done_ = 0;
+  std::int64_t pending_ = 0;
 };
 
 /// A compact, append-only table of texts: one contiguous buffer of all cell bytes with an
