@@ -409,7 +409,6 @@ bool bankreconClass::showBuilt(LineDocumentBuilder &lines, const bankrecon::Stat
   edit.movePosition(QTextCursor::End);
   edit.insertText(db::fromUtf8(std::string_view(text).substr(head.size() + built.bytes)));
   doc->setUndoRedoEnabled(undo);
-  doc->setModified(false);
 
   // The area's first document is its control's and goes with the change; a built one is the
   // area's child, and this screen's to delete, once the new statement is on the screen.
@@ -418,6 +417,13 @@ bool bankreconClass::showBuilt(LineDocumentBuilder &lines, const bankrecon::Stat
   writingStatement_ = true;
   txt_bill_area->setDocument(doc);
   watchStatement();
+  statementWritten(text);
+  return true;
+}
+
+void bankreconClass::statementWritten(const std::string &text) {
+  QTextDocument *doc = txt_bill_area->document();
+  doc->setModified(false);
   txt_bill_area->setTextCursor(QTextCursor(doc));
   txt_bill_area->verticalScrollBar()->setValue(0);
   txt_bill_area->horizontalScrollBar()->setValue(0);
@@ -426,7 +432,6 @@ bool bankreconClass::showBuilt(LineDocumentBuilder &lines, const bankrecon::Stat
     statementText_ = text;
   else
     statementText_.reset();
-  return true;
 }
 
 void bankreconClass::watchStatement() {
@@ -462,15 +467,7 @@ void bankreconClass::showStatementText(const std::string &text) {
     // 32,548 lines); the undo history goes with the old text.
     doc->setPlainText(db::fromUtf8(text));
   }
-  doc->setModified(false);
-  txt_bill_area->setTextCursor(QTextCursor(doc));
-  txt_bill_area->verticalScrollBar()->setValue(0);
-  txt_bill_area->horizontalScrollBar()->setValue(0);
-  writingStatement_ = false;
-  if (breaksAtLineEndsOnly(text))
-    statementText_ = text;
-  else
-    statementText_.reset();
+  statementWritten(text);
 }
 
 bool bankreconClass::eventFilter(QObject *watched, QEvent *event) {

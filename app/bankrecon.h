@@ -68,6 +68,10 @@ private:
   bool showBuilt(LineDocumentBuilder &lines, const bankrecon::StatementInput &in);
   /// Keeps statementText_ only while the area's document holds it.
   void watchStatement();
+  /// After the statement `text` went into the area: unmodified, the cursor at the start, the
+  /// area at the top, and the text held for the next change while the area holds it line for
+  /// line.
+  void statementWritten(const std::string &text);
   /// After a tick written on line `id`, shown on grid row `row`: the mark in the grid and the
   /// statement from what the last Search holds; false when that Search is not what the fields
   /// ask for now.
