@@ -269,12 +269,14 @@ TEST(BankLines, OutstandingLinesToldAsReadAreThoseListed) {
   postLines();
   // On one date, amounts falling as ids rise (the month's index holds them by amount).
   sqlExec("INSERT INTO gl_tran (id, ac_id, date, amount, description, txt1) VALUES"
-          " (20, '1200', '20250214', '9.0', 'Nine', NULL), (21, '1200', '20250214', '8.0', "
-          "'Eight', 'x'),"
-          " (22, '1200', '20250214', '7.0', 'Seven', NULL), (23, '1200', '20250110', '6.0', "
-          "'Late', NULL)");
-  for (const auto &[start, end] :
-       {std::pair{"20250201", "20250228"}, {"20250101", "20250128"}, {"20250301", "20250328"}}) {
+          " (20, '1200', '20250214', '9.0', 'Nine', NULL),"
+          " (21, '1200', '20250214', '8.0', 'Eight', 'x'),"
+          " (22, '1200', '20250214', '7.0', 'Seven', NULL),"
+          " (23, '1200', '20250110', '6.0', 'Late', NULL)");
+  const std::pair<const char *, const char *> months[] = {
+      {"20250201", "20250228"}, {"20250101", "20250128"}, {"20250301", "20250328"}};
+  for (const auto &month : months) {
+    const std::string start = month.first, end = month.second;
     SCOPED_TRACE(start);
     VectorSink byId, asRead;
     std::vector<OutstandingLine> listed, told;
@@ -287,12 +289,15 @@ TEST(BankLines, OutstandingLinesToldAsReadAreThoseListed) {
     EXPECT_EQ(asRead.texts(), byId.texts());
     const auto described = [](const std::vector<OutstandingLine> &lines) {
       std::vector<std::string> out;
+      out.reserve(lines.size());
       for (const OutstandingLine &l : lines)
         out.push_back(std::to_string(l.id) + " " + l.date + " " + l.description + " " + l.amount);
       return out;
     };
     EXPECT_EQ(described(told), described(listed));
     std::vector<std::int64_t> seenIds, listedIds;
+    seenIds.reserve(seen.size());
+    listedIds.reserve(listed.size());
     for (const auto &[id, date] : seen)
       seenIds.push_back(id);
     for (const OutstandingLine &l : listed)
