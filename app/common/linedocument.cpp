@@ -1,7 +1,8 @@
 #include "linedocument.h"
 
+#include "db.h"
+
 #include <QPlainTextDocumentLayout>
-#include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,10 +32,6 @@ bool oneParagraph(std::string_view line) {
     if (line.find(mark) != std::string_view::npos)
       return false;
   return true;
-}
-
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -116,7 +113,7 @@ void LineDocumentBuilder::run() {
       if (run.keys.empty())
         return;
       QTextCursor place(doc->findBlockByNumber(static_cast<int>(run.at)));
-      place.insertText(fromUtf8(run.text));
+      place.insertText(db::fromUtf8(run.text));
       keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(run.at), run.keys.begin(),
                   run.keys.end());
       run.keys.clear();
