@@ -37,10 +37,13 @@ constexpr const char *createGlTran =
 // reconciliation lists every earlier line of the bank account that the bank has not cleared:
 // the partial index holds the lines of every account that carry no tick (most of a ledger, since
 // only bank lines are ticked), so the list skips the bank's cleared lines instead of reading
-// each of them.
+// each of them. It holds the columns the list and the statement show, in the order they read
+// them (by date, then id): the old open items lie one to a page across the table, and looking
+// each up there was most of a Search on a large ledger.
 constexpr const char *glTranDateIndexOn = " ON gl_tran(date, amount)";
 constexpr const char *glTranAccountIndexOn = " ON gl_tran(ac_id, date, amount)";
-constexpr const char *glTranUnclearedIndexOn = " ON gl_tran(ac_id, date) WHERE txt1 IS NOT 'x'";
+constexpr const char *glTranUnclearedIndexOn =
+    " ON gl_tran(ac_id, date, id, description, amount, txt1) WHERE txt1 IS NOT 'x'";
 constexpr const char *glTranExists =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gl_tran')";
 constexpr const char *glTranHasSummedColumns =
@@ -149,6 +152,11 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
     } catch (const std::exception &) {
     }
   }
+  // An older file's index goes only once the one that serves instead is there.
+  if (objectsPresent(db, ledgerfile::kGlTranIndexes, "index", "gl_tran") ==
+      static_cast<int>(ledgerfile::kGlTranIndexes.size()))
+    for (const char *retired : ledgerfile::kRetiredGlTranIndexes)
+      db.exec(std::string("DROP INDEX IF EXISTS ") + retired);
   createTotals(db);
 }
 
@@ -299,6 +307,7 @@ bool upToDate(SQLite::Database &db) {
     return true;
   return objectsPresent(db, ledgerfile::kGlTranIndexes, "index", "gl_tran") ==
              static_cast<int>(ledgerfile::kGlTranIndexes.size()) &&
+         objectsPresent(db, ledgerfile::kRetiredGlTranIndexes, "index", "gl_tran") == 0 &&
          totals::upToDate(db);
 }
 

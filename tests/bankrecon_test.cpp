@@ -6,6 +6,7 @@
 #include "db.h"
 #include "frame.h"
 #include "fulldisk.h"
+#include "ledgerfile.h"
 #include "recorder.h"
 #include "ui.h"
 #include "workdir.h"
@@ -307,6 +308,21 @@ TEST(BankLines, OutstandingLinesToldAsReadAreThoseListed) {
     EXPECT_TRUE(std::is_partitioned(seen.begin(), seen.end(),
                                     [&](const auto &s) { return s.second < start; }));
   }
+}
+
+// The open items before the month, often years of them one to a page of the table, are read
+// from their index alone, in the order they are told (by date, then id), with no sort.
+TEST(BankLines, TheOpenItemsBeforeTheMonthAreReadFromTheirIndexAlone) {
+  TempWorkdir dir;
+  postLines();
+  std::string plan;
+  for (const auto &row :
+       sqlRows("EXPLAIN QUERY PLAN SELECT id, date, description, amount, txt1 FROM gl_tran"
+               " WHERE ac_id = '1200' AND date < '20250201' AND txt1 IS NOT 'x'"
+               " ORDER BY date, id"))
+    plan += row.back() + "\n";
+  EXPECT_EQ(plan, "SEARCH gl_tran USING COVERING INDEX " +
+                      std::string(ledgerfile::kUnclearedIndex) + " (ac_id=? AND date<?)\n");
 }
 
 class Screen : public ::testing::Test {

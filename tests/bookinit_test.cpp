@@ -240,6 +240,10 @@ TEST(Bookinit, RerunOnAnEmptiedChartSeedsItAgainAndRestoresOnlyMissingUsers) {
 
 // A file made before the indexes and the totals gets them from a re-run, the totals filled from
 // its lines, and the run otherwise ends as any re-run does.
+/// The uncleared lines' index as older files have it, which the current one replaces.
+const std::string kOlderUnclearedIndex =
+    "CREATE INDEX gl_tran_ac_uncleared ON gl_tran(ac_id, date) WHERE txt1 IS NOT 'x'";
+
 TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
   TempWorkdir dir(TempWorkdir::Db::None);
   ASSERT_EQ(bookinit().exitCode, 0);
@@ -262,7 +266,7 @@ TEST(Bookinit, ARerunGivesAnOlderFileItsIndexesAndTotals) {
           std::string(ledgerfile::kAccountIndex) +
           ";"
           " DROP INDEX " +
-          std::string(ledgerfile::kUnclearedIndex) +
+          std::string(ledgerfile::kUnclearedIndex) + "; " + kOlderUnclearedIndex +
           ";"
           " INSERT INTO gl_tran (ac_id, date, amount) VALUES ('1100', '20240105', '500.0'),"
           " ('3000', '20240105', '-500.0'), ('1100', '20240210', '0.125'), ('4000', NULL, '-7')");
@@ -346,6 +350,15 @@ TEST(Bookinit, UpgradeAddsWhatAnOlderLedgerLacksAfterACopyAndNothingElse) {
   EXPECT_EQ(
       copy.execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'bank_import'").getInt(), 0);
   EXPECT_EQ(copy.execAndGet("SELECT amount FROM gl_tran").getString(), "-12.5");
+
+  // An older file's index of the uncleared lines is replaced by the one that holds their
+  // columns; it is no longer up to date while the old one is there.
+  sqlExec("DROP INDEX " + std::string(ledgerfile::kUnclearedIndex) + "; " + kOlderUnclearedIndex);
+  ASSERT_EQ(upgrade().exitCode, 0);
+  EXPECT_EQ(sqlRows("SELECT name FROM sqlite_master WHERE type = 'index'"
+                    " AND name LIKE 'gl_tran_ac_uncleared%'"),
+            (SqlRows{{std::string(ledgerfile::kUnclearedIndex)}}));
+  EXPECT_EQ(everything(), before);
 
   // A plain re-run on an older file adds the tables too.
   sqlExec("DROP TABLE bank_import");

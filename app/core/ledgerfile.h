@@ -23,12 +23,16 @@ inline constexpr std::array<const char *, 4> kLedgerTables{"storeinfo", "chartac
 
 /// The indexes on gl_tran. The latest-lines list, the balance caption and the unbalanced-date
 /// check read the date index alone; every per-account sum of the ledger and the statements reads
-/// the account index; the bank reconciliation's outstanding lines read the uncleared one.
+/// the account index; the bank reconciliation's outstanding lines read the uncleared one, which
+/// holds the columns it lists, so that no line is looked up in the table.
 inline constexpr const char *kDateIndex = "gl_tran_date_amount";
 inline constexpr const char *kAccountIndex = "gl_tran_ac_date_amount";
-inline constexpr const char *kUnclearedIndex = "gl_tran_ac_uncleared";
+inline constexpr const char *kUnclearedIndex = "gl_tran_ac_uncleared_lines";
 inline constexpr std::array<const char *, 3> kGlTranIndexes{kDateIndex, kAccountIndex,
                                                             kUnclearedIndex};
+/// Indexes of older files that one above replaces, dropped once their replacement is made: the
+/// uncleared lines by account and date alone.
+inline constexpr std::array<const char *, 1> kRetiredGlTranIndexes{"gl_tran_ac_uncleared"};
 
 /// The imported bank statements: the lines imported, their index, the CSV column mappings.
 inline constexpr const char *kBankImport = "bank_import";
