@@ -142,6 +142,24 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
           sql::glTranAccountIndexOn,
       std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kUnclearedIndex +
           sql::glTranUnclearedIndexOn};
+  // An older file's index that another replaces is dropped first, so that the new one takes
+  // its pages rather than growing the file by as much again (160 MB at ten million lines), and
+  // with the new ones as one change: it stays wherever they cannot all be made.
+  if (objectsPresent(db, ledgerfile::kRetiredGlTranIndexes, "index", "gl_tran") > 0) {
+    db.exec("SAVEPOINT retire_indexes");
+    try {
+      for (const char *retired : ledgerfile::kRetiredGlTranIndexes)
+        db.exec(std::string("DROP INDEX IF EXISTS ") + retired);
+      for (const std::string &index : definitions)
+        db.exec(index);
+      db.exec("RELEASE retire_indexes");
+    } catch (const std::exception &) {
+      db.exec("ROLLBACK TO retire_indexes");
+      db.exec("RELEASE retire_indexes");
+      if (!guarded)
+        throw;
+    }
+  }
   for (const std::string &index : definitions) {
     if (!guarded) {
       db.exec(index);
@@ -152,11 +170,6 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
     } catch (const std::exception &) {
     }
   }
-  // An older file's index goes only once the one that serves instead is there.
-  if (objectsPresent(db, ledgerfile::kGlTranIndexes, "index", "gl_tran") ==
-      static_cast<int>(ledgerfile::kGlTranIndexes.size()))
-    for (const char *retired : ledgerfile::kRetiredGlTranIndexes)
-      db.exec(std::string("DROP INDEX IF EXISTS ") + retired);
   createTotals(db);
 }
 

@@ -358,6 +358,7 @@ TEST(Bookinit, UpgradeAddsWhatAnOlderLedgerLacksAfterACopyAndNothingElse) {
   EXPECT_EQ(sqlRows("SELECT name FROM sqlite_master WHERE type = 'index'"
                     " AND name LIKE 'gl_tran_ac_uncleared%'"),
             (SqlRows{{std::string(ledgerfile::kUnclearedIndex)}}));
+  EXPECT_EQ(sqlValue("PRAGMA freelist_count"), "0") << "the new index takes the old one's pages";
   EXPECT_EQ(everything(), before);
 
   // A plain re-run on an older file adds the tables too.
