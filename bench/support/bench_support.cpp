@@ -13,6 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #ifndef BRENVIK_SOURCE_DIR
 #error "BRENVIK_SOURCE_DIR must name the source folder (for images/)"
 #endif
@@ -116,6 +119,14 @@ std::filesystem::path scratchCopy(std::int64_t lines, Variant variant, const std
   for (const char *leftover : {"brenvik.db-journal", "brenvik.db-wal", "brenvik.db-shm"})
     fs::remove(dir / leftover);
   fs::copy_file(from / "brenvik.db", dir / "brenvik.db", fs::copy_options::overwrite_existing);
+  // On the disk before the timing starts: otherwise an operation's own commit waits behind the
+  // write-back of the copy's gigabytes, and its time says more about that than about itself.
+  const int fd = ::open((dir / "brenvik.db").c_str(), O_RDONLY | O_CLOEXEC);
+  const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  if (!flushed)
+    throw std::runtime_error("cannot flush the scratch copy in " + dir.string());
   if (!fs::exists(dir / "images"))
     fs::create_directory_symlink(fs::path(BRENVIK_SOURCE_DIR) / "images", dir / "images");
   return dir;
