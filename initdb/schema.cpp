@@ -134,7 +134,8 @@ void createStoreinfo(SQLite::Database &db) { db.exec(sql::createStoreinfo); }
 void createChartac(SQLite::Database &db) { db.exec(sql::createChartac); }
 namespace {
 
-void createGlTranIndexes(SQLite::Database &db, bool guarded) {
+/// The indexes without the totals; `guarded` lets each fail silently.
+void makeGlTranIndexes(SQLite::Database &db, bool guarded) {
   static_assert(ledgerfile::kGlTranIndexes.size() == 3, "one definition for each index");
   const std::array<std::string, 3> definitions{
       std::string("CREATE INDEX IF NOT EXISTS ") + ledgerfile::kDateIndex + sql::glTranDateIndexOn,
@@ -170,10 +171,16 @@ void createGlTranIndexes(SQLite::Database &db, bool guarded) {
     } catch (const std::exception &) {
     }
   }
+}
+
+void createIndexesAndTotals(SQLite::Database &db, bool guarded) {
+  makeGlTranIndexes(db, guarded);
   createTotals(db);
 }
 
 } // namespace
+
+void createGlTranIndexes(SQLite::Database &db) { makeGlTranIndexes(db, true); }
 
 void createTotals(SQLite::Database &db) {
   if (db.execAndGet(sql::glTranHasSummedColumns).getInt() == 0 || totals::upToDate(db))
@@ -206,7 +213,7 @@ void createGlTran(SQLite::Database &db) {
   db.exec(sql::createGlTran);
   // The indexes only speed reads up. A gl_tran made by someone else without the indexed columns
   // must not stop the seeding of the users, so their failure is ignored.
-  createGlTranIndexes(db, true);
+  createIndexesAndTotals(db, true);
 }
 void createUser(SQLite::Database &db) { db.exec(sql::createUser); }
 
@@ -257,7 +264,7 @@ void steps(SQLite::Database &db, std::string_view initialPassword, bool guarded)
   createChartac(db);
   seedChart(db);
   db.exec(sql::createGlTran);
-  createGlTranIndexes(db, guarded);
+  createIndexesAndTotals(db, guarded);
   createUser(db);
   createBankImports(db);
   guard([&] { seedUser(db, 100, "Admin", "Admin", initialPassword); });
@@ -270,7 +277,7 @@ void initialise(SQLite::Database &db, std::string_view initialPassword) {
   // A file made before the indexes or the totals gets them here, since a re-run stops at the
   // chart.
   if (db.execAndGet(sql::glTranExists).getInt() != 0) {
-    createGlTranIndexes(db, true);
+    createIndexesAndTotals(db, true);
     createBankImports(db);
   }
   steps(db, initialPassword, true);
@@ -326,7 +333,7 @@ bool upToDate(SQLite::Database &db) {
 
 void bringUpToDate(SQLite::Database &db) {
   if (db.execAndGet(sql::glTranExists).getInt() != 0)
-    createGlTranIndexes(db, true);
+    createIndexesAndTotals(db, true);
   createBankImports(db);
 }
 

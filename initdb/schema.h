@@ -28,6 +28,9 @@ void createStoreinfo(SQLite::Database &db);
 void createChartac(SQLite::Database &db);
 /// Also creates the indexes on gl_tran that the lists and statements read, and its totals.
 void createGlTran(SQLite::Database &db);
+/// The indexes on gl_tran alone, as createGlTran makes them: those missing are made and an older
+/// file's index that one of them replaces goes. An index that cannot be made is left out.
+void createGlTranIndexes(SQLite::Database &db);
 
 /// The totals of gl_tran kept in the file (totals.h: per account and month, per account and date,
 /// per date over all accounts), and the triggers on gl_tran that keep them on every INSERT,
