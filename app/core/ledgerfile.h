@@ -30,8 +30,8 @@ inline constexpr const char *kAccountIndex = "gl_tran_ac_date_amount";
 inline constexpr const char *kUnclearedIndex = "gl_tran_ac_uncleared_lines";
 inline constexpr std::array<const char *, 3> kGlTranIndexes{kDateIndex, kAccountIndex,
                                                             kUnclearedIndex};
-/// Indexes of older files that one above replaces, dropped once their replacement is made: the
-/// uncleared lines by account and date alone.
+/// Indexes of older files that one above replaces, dropped in the same change that makes their
+/// replacement: the uncleared lines by account and date alone.
 inline constexpr std::array<const char *, 1> kRetiredGlTranIndexes{"gl_tran_ac_uncleared"};
 
 /// The imported bank statements: the lines imported, their index, the CSV column mappings.
