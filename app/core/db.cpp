@@ -27,6 +27,20 @@ void createPrivateIfMissing() {
   if (fd >= 0)
     ::close(fd);
 }
+
+/// Another connection's lock is tried for again every millisecond, for about kBusyTimeoutMs in
+/// all. SQLite's own timeout sleeps up to 100 ms between tries: a Search waiting on another
+/// program that commits pair after pair tried at moments its commits held the file, a few dozen
+/// times, and failed with "database is locked" while the file was free for a moment between
+/// every two commits.
+int retryEveryMillisecond(void *, int tries) {
+  if (tries >= kBusyTimeoutMs)
+    return 0;
+  ::usleep(1000);
+  return 1;
+}
+
+void waitForLocks(sqlite3 *handle) { sqlite3_busy_handler(handle, retryEveryMillisecond, nullptr); }
 } // namespace
 
 SQLite::Database open() {
@@ -36,6 +50,7 @@ SQLite::Database open() {
   SQLite::Database conn(ledgerfile::kName,
                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                         kBusyTimeoutMs);
+  waitForLocks(conn.getHandle());
   conn.exec(ledgerfile::kDurableCommit);
   addDecimalSum(conn);
   return conn;
@@ -103,7 +118,7 @@ bool resetForNext(sqlite3 *handle) {
   if (sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, &on) != SQLITE_OK || on != 1)
     return false;
   sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  waitForLocks(handle);
   sqlite3_set_last_insert_rowid(handle, 0);
   return true;
 }
