@@ -154,6 +154,7 @@ void makeGlTranIndexes(SQLite::Database &db, bool guarded) {
       for (const std::string &index : definitions)
         db.exec(index);
       db.exec("RELEASE retire_indexes");
+      return;
     } catch (const std::exception &) {
       db.exec("ROLLBACK TO retire_indexes");
       db.exec("RELEASE retire_indexes");
